@@ -1,0 +1,116 @@
+/*
+ * Notar2.h - the C interface of the Notar2 signing engine (libnotar2.so).
+ *
+ * The engine creates and checks XML signatures.  A caller fills a NOTAR_PROP, passes it by
+ * value to sign() or verifySignature() and receives a NOTAR_RESULT by value.
+ *
+ * Ownership:
+ *   - The strings of NOTAR_PROP stay the caller's; the engine only reads them during the call.
+ *   - NOTAR_RESULT.xml and NOTAR_RESULT.status are allocated by the engine.  The caller owns
+ *     them and must release each with FreeString(), never with its own deallocator.
+ *     FreeString(NULL) is harmless, so both may always be passed to it.
+ *
+ * The engine keeps process-wide state and takes no locks: make one call at a time.
+ *
+ * Most callers load the engine at run time (dlopen(NOTAR2_LIBRARY_NAME, ...)) and bind the
+ * functions by name; the NOTAR2_*_SYMBOL macros and NOTAR2_*_FN types below are for them.
+ */
+#ifndef NOTAR2_H
+#define NOTAR2_H
+
+#include <stdint.h>
+
+#if defined(NOTAR2_BUILDING_ENGINE)
+#define NOTAR2_API __attribute__((visibility("default")))
+#else
+#define NOTAR2_API
+#endif
+
+/* File name by which callers load the engine. */
+#define NOTAR2_LIBRARY_NAME "libnotar2.so"
+
+/* Signature types (NOTAR_PROP.sigType). */
+#define SIG_TYPE_DETACHED 0   /* the signature neither contains nor is contained in the data */
+#define SIG_TYPE_ENVELOPED 1  /* the signature is placed inside the signed XML element */
+#define SIG_TYPE_ENVELOPING 2 /* the signed content is carried inside the signature */
+
+/* Buffer size that getVersion() and getErrorMsg() expect from their callers. */
+#define NOTAR2_TEXT_BUFFER_SIZE 1000
+
+/* The request. */
+typedef struct NOTAR_PROP {
+    /* One local file path; several paths joined by ";"; or a URL beginning with "http://" or
+     * "ftp://".  For verifySignature() the signature document. */
+    const char* cFileNames;
+    /* Which elements of an XML document to sign; NULL or "" signs a ".xml" file whole. */
+    const char* xmlNodePaths;
+    /* One of the SIG_TYPE_* values. */
+    int32_t sigType;
+    /* Nonzero: show the engine's status window at the end of the request. */
+    unsigned char bShowDlg;
+    /* Nonzero: include the revocation check in the certificate checks. */
+    unsigned char bCheckCRL;
+    /* Id values for the signed elements, separated by ";"; NULL or "" lets the engine choose. */
+    const char* cURIId;
+    /* Accepted and carried; no operation reads it. */
+    const char* cSigId;
+    /* Non-empty: the HMAC key.  NULL or "": sign with a certificate the user picks. */
+    const char* hmacPassword;
+} NOTAR_PROP;
+
+/* The answer. */
+typedef struct NOTAR_RESULT {
+    /* The produced document as UTF-8 text; NULL on refusal or failure, and always NULL from
+     * verifySignature().  Release with FreeString(). */
+    char* xml;
+    /* Four characters, one per check (time, chain, signature value, revocation), each '1',
+     * '0' or 'X'; NULL only when sign() refused the request.  Release with FreeString(). */
+    char* status;
+    /* Result code: 1 success, 0 unexpected exception, negative values are failures. */
+    int32_t error;
+} NOTAR_RESULT;
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Signs what the request names.  A code from -13 to -40 comes with a complete signature in
+ * xml: the signature was made, but the certificate checks found a problem. */
+NOTAR2_API NOTAR_RESULT sign(NOTAR_PROP prop);
+
+/* Verifies the signature document named by prop.cFileNames. */
+NOTAR2_API NOTAR_RESULT verifySignature(NOTAR_PROP prop);
+
+/* Releases a string returned by the engine; NULL is ignored. */
+NOTAR2_API void FreeString(char* text);
+
+/* Copies the one-line version text ("Notar 2.0 ...\r\n") into buffer, which must hold
+ * NOTAR2_TEXT_BUFFER_SIZE bytes. */
+NOTAR2_API void getVersion(char* buffer);
+
+#ifdef __cplusplus
+} /* extern "C" */
+
+/* Copies the message of the first failure recorded by the last request into buffer, which
+ * must hold NOTAR2_TEXT_BUFFER_SIZE bytes (longer messages are cut), and returns 1.  The
+ * message is empty when nothing was recorded.  This one export has C++ linkage. */
+NOTAR2_API int getErrorMsg(char* buffer);
+#elif defined(__GNUC__)
+/* C callers reach the C++-linkage export by its symbol name. */
+int getErrorMsg(char* buffer) __asm__("_Z11getErrorMsgPc");
+#endif
+
+/* Symbol names and function types for binding the exports at run time. */
+#define NOTAR2_SIGN_SYMBOL "sign"
+#define NOTAR2_VERIFY_SYMBOL "verifySignature"
+#define NOTAR2_FREESTRING_SYMBOL "FreeString"
+#define NOTAR2_GETVERSION_SYMBOL "getVersion"
+#define NOTAR2_GETERRORMSG_SYMBOL "_Z11getErrorMsgPc"
+
+typedef NOTAR_RESULT (*NOTAR2_SIGN_FN)(NOTAR_PROP);
+typedef NOTAR_RESULT (*NOTAR2_VERIFY_FN)(NOTAR_PROP);
+typedef void (*NOTAR2_FREESTRING_FN)(char*);
+typedef void (*NOTAR2_GETVERSION_FN)(char*);
+typedef int (*NOTAR2_GETERRORMSG_FN)(char*);
+
+#endif /* NOTAR2_H */

@@ -1,0 +1,17 @@
+// Strings that cross the C boundary.  Result strings are allocated with malloc so that the
+// export FreeString can release them whatever allocator the caller uses.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace notar2 {
+
+// A NUL-terminated copy of `text` for NOTAR_RESULT, or null when memory is exhausted.
+char* newResultString(std::string_view text);
+void freeResultString(char* text);
+
+// Copies `text` with its NUL into `buffer` of `size` bytes, cutting it to size - 1 bytes.
+void copyToCallerBuffer(std::string_view text, char* buffer, std::size_t size);
+
+}  // namespace notar2

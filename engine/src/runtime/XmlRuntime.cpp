@@ -1,0 +1,80 @@
+#include "runtime/XmlRuntime.h"
+
+#include <xalanc/XPath/XPathEvaluator.hpp>
+#include <xalanc/XalanTransformer/XalanTransformer.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
+#include <xsec/utils/XSECPlatformUtils.hpp>
+
+#include <memory>
+
+#include "runtime/Trace.h"
+
+namespace notar2 {
+namespace {
+
+// How far start-up got, so that termination undoes exactly what was done.
+enum class Stage { None, Xerces, XPath, Transformer, Security };
+
+Stage gStage = Stage::None;
+xercesc::XercesDOMParser* gParser = nullptr;
+
+void createSharedParser() {
+    gParser = new xercesc::XercesDOMParser(nullptr, xercesc::XMLPlatformUtils::fgMemoryManager);
+    gParser->setDoNamespaces(true);
+    gParser->setCreateEntityReferenceNodes(true);
+}
+
+}  // namespace
+
+bool startXmlLibraries() {
+    bool complete = true;
+    try {
+        xercesc::XMLPlatformUtils::Initialize(xercesc::XMLUni::fgXercescDefaultLocale);
+        gStage = Stage::Xerces;
+        xalanc::XPathEvaluator::initialize();
+        gStage = Stage::XPath;
+        xalanc::XalanTransformer::initialize();
+        gStage = Stage::Transformer;
+        XSECPlatformUtils::Initialise();
+        gStage = Stage::Security;
+    } catch (...) {
+        writeTrace("Error during initialisation of Xerces.\r\n");
+        complete = false;
+    }
+    // Without Xerces there can be no parser; requests then fail in their own library calls.
+    if (gStage != Stage::None) {
+        try {
+            createSharedParser();
+        } catch (...) {
+            gParser = nullptr;
+        }
+    }
+    return complete;
+}
+
+void stopXmlLibraries() {
+    delete gParser;
+    gParser = nullptr;
+    // Each case falls through to undo the earlier stages as well.
+    switch (gStage) {
+        case Stage::Security:
+            XSECPlatformUtils::Terminate();
+            [[fallthrough]];
+        case Stage::Transformer:
+            xalanc::XalanTransformer::terminate();
+            [[fallthrough]];
+        case Stage::XPath:
+            xalanc::XPathEvaluator::terminate();
+            [[fallthrough]];
+        case Stage::Xerces:
+            xercesc::XMLPlatformUtils::Terminate();
+            [[fallthrough]];
+        case Stage::None:
+            break;
+    }
+    gStage = Stage::None;
+}
+
+xercesc::XercesDOMParser* sharedParser() { return gParser; }
+
+}  // namespace notar2

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, testing and benchmarking Notar2 need.
+# Only missing packages are installed; on a machine that has them all this does nothing.
+set -euo pipefail
+
+packages=(
+    # toolchain
+    g++ cmake ninja-build pkg-config binutils
+    # engine
+    libxerces-c-dev libxalan-c-dev libxml-security-c-dev libssl-dev libcurl4-openssl-dev openssl
+    # wizard
+    qt6-base-dev
+    # tests
+    libgtest-dev libgmock-dev libcpp-httplib-dev xmlsec1 python3 python3-lxml python3-cryptography
+    xvfb xauth
+    # benchmarks
+    libbenchmark-dev hyperfine
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+        missing+=("$p")
+    fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+    exit 0
+fi
+
+echo "Installing: ${missing[*]}"
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then
+    command -v sudo >/dev/null || { echo "setup: run as root or install sudo" >&2; exit 1; }
+    sudo=(sudo)
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
