@@ -10,7 +10,7 @@
 namespace notar2::cli {
 
 class EngineSession {
-public:
+  public:
     EngineSession();
 
     // False when the engine or one of the exports the tool uses is missing; error() says why.
@@ -20,7 +20,7 @@ public:
     // The engine's version line, without its line end.
     std::string version() const;
 
-private:
+  private:
     DynamicLibrary library_;
     NOTAR2_GETVERSION_FN getVersion_ = nullptr;
     std::string error_;

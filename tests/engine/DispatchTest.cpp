@@ -56,8 +56,7 @@ const DispatchCase kCases[] = {
     refused("http URL, enveloping", "http://example.test/page", nullptr, 2, -46),
     reaches("ftp URL holding ';'", "ftp://example.test/a;b", nullptr, 0, kUrlPath),
     refused("ftp URL, type 3", "ftp://example.test/a", nullptr, 3, -46),
-    reaches("upper-case scheme is a file name", "HTTP://example.test/a.txt", nullptr, 0,
-            kFilePath),
+    reaches("upper-case scheme is a file name", "HTTP://example.test/a.txt", nullptr, 0, kFilePath),
     reaches("https is a file name", "https://example.test/a.txt", nullptr, 2, kFilePath),
     refused("https is a file name, enveloped", "https://example.test/a.txt", nullptr, 1, -46),
     // several files
@@ -65,8 +64,7 @@ const DispatchCase kCases[] = {
     reaches("two files, enveloping", "a.txt;b.txt", nullptr, 2, kFilesPath),
     refused("two files, enveloped", "a.txt;b.txt", nullptr, 1, -46),
     refused("two files, type -1", "a.txt;b.txt", nullptr, -1, -46),
-    refused("list whose first name ends in .xml, enveloped", "a.xml;b.xml", "0;X;@0;X;@", 1,
-            -46),
+    refused("list whose first name ends in .xml, enveloped", "a.xml;b.xml", "0;X;@0;X;@", 1, -46),
     reaches("list whose first name ends in .xml", "a.xml;b.txt", "0;X;@", 2, kFilesPath),
     reaches("leading ';' is no list", ";a.txt;b.txt", nullptr, 0, kFilePath),
     refused("leading ';' is no list, enveloped", ";a.txt;b.txt", nullptr, 1, -46),
@@ -76,8 +74,7 @@ const DispatchCase kCases[] = {
     reaches("xml with node paths, enveloping", "doc.xml", "0;X;", 2, kXmlPath),
     refused("xml with node paths, type 3", "doc.xml", "0;X;", 3, -46),
     refused("xml with node paths, type -1", "doc.xml", "0;X;", -1, -46),
-    reaches("network path to xml, enveloped", "\\\\server\\share\\doc.xml", "1;0;X;", 1,
-            kXmlPath),
+    reaches("network path to xml, enveloped", "\\\\server\\share\\doc.xml", "1;0;X;", 1, kXmlPath),
     // XML files without node paths
     reaches("xml, empty node paths, detached", "doc.xml", "", 0, kFilePath),
     reaches("xml, null node paths, detached", "doc.xml", nullptr, 0, kFilePath),
@@ -94,7 +91,7 @@ const DispatchCase kCases[] = {
 };
 
 class DispatchTest : public ::testing::TestWithParam<DispatchCase> {
-protected:
+  protected:
     void SetUp() override { scratch_.write("Notar2DEBUG", ""); }
     ScratchDir scratch_;
 };

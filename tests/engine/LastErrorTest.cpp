@@ -15,7 +15,7 @@ namespace notar2 {
 namespace {
 
 class LastErrorTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         setTraceEnabled(true);
         resetLastError();
@@ -62,8 +62,8 @@ TEST(CallerBufferTest, LongTextsAreCutTo999Characters) {
         size_t length;
         size_t copied;
     };
-    for (const Case c : {Case{0, 0}, Case{998, 998}, Case{999, 999}, Case{1000, 999},
-                         Case{5000, 999}}) {
+    for (const Case c :
+         {Case{0, 0}, Case{998, 998}, Case{999, 999}, Case{1000, 999}, Case{5000, 999}}) {
         const std::string text(c.length, 'm');
         std::string buffer(NOTAR2_TEXT_BUFFER_SIZE + 1, '#');
         copyToCallerBuffer(text, buffer.data(), NOTAR2_TEXT_BUFFER_SIZE);

@@ -64,7 +64,10 @@ INSTANTIATE_TEST_SUITE_P(
         MimeCase{"song.mpga", "audio/mpeg"}, MimeCase{"sheet.xlw", "application/vnd.ms-excel"},
         MimeCase{"pack.zip", "application/zip"},
         // not in the table, or not ASCII
-        MimeCase{"photo.webp", "Unknown"}, MimeCase{"r\xC3\xA9sum\xC3\xA9.P\xC3\x84" "F", "Unknown"},
+        MimeCase{"photo.webp", "Unknown"},
+        MimeCase{"r\xC3\xA9sum\xC3\xA9.P\xC3\x84"
+                 "F",
+                 "Unknown"},
         MimeCase{"", "Unknown"}),
     [](const ::testing::TestParamInfo<MimeCase>& row) {
         std::string name = "row" + std::to_string(row.index) + "_";

@@ -15,7 +15,7 @@ namespace {
 constexpr const char* kStartUpLine = "Initialise the XML system.\r\n";
 
 class RuntimeTest : public ::testing::Test {
-protected:
+  protected:
     // One load, one request, one unload: what every caller of the engine does.
     static void signOnce(const char* fileName) {
         EngineLibrary engine;

@@ -12,7 +12,7 @@ namespace notar2::test {
 
 // A NOTAR_RESULT whose strings are released through the engine's FreeString.
 class EngineResult {
-public:
+  public:
     EngineResult(NOTAR_RESULT result, NOTAR2_FREESTRING_FN freeString)
         : result_(result), freeString_(freeString) {}
     ~EngineResult() {
@@ -26,13 +26,13 @@ public:
     const char* status() const { return result_.status; }
     int error() const { return result_.error; }
 
-private:
+  private:
     NOTAR_RESULT result_;
     NOTAR2_FREESTRING_FN freeString_;
 };
 
 class EngineLibrary {
-public:
+  public:
     EngineLibrary() : library_(NOTAR2_LIBRARY_NAME) {
         sign_ = library_.symbol<NOTAR2_SIGN_FN>(NOTAR2_SIGN_SYMBOL);
         verify_ = library_.symbol<NOTAR2_VERIFY_FN>(NOTAR2_VERIFY_SYMBOL);
@@ -64,7 +64,7 @@ public:
     }
     int lastGetErrorMsgResult() const { return lastGetErrorMsgResult_; }
 
-private:
+  private:
     DynamicLibrary library_;
     NOTAR2_SIGN_FN sign_ = nullptr;
     NOTAR2_VERIFY_FN verify_ = nullptr;

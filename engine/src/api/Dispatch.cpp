@@ -36,8 +36,7 @@ Route routeRequest(const NOTAR_PROP& prop) {
 
     // Schemes are compared case-sensitively; "https://" is no URL here.
     if (startsWith(name, "http://") || startsWith(name, "ftp://")) {
-        return type == SIG_TYPE_DETACHED ? to(SigningPath::Url)
-                                         : refuse(kSignatureTypeNotAllowed);
+        return type == SIG_TYPE_DETACHED ? to(SigningPath::Url) : refuse(kSignatureTypeNotAllowed);
     }
 
     // A name that begins with ";" is no list.

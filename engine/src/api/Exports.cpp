@@ -60,8 +60,7 @@ extern "C" void getVersion(char* buffer) {
 
 int getErrorMsg(char* buffer) {
     notar2::guardExport([&] {
-        notar2::copyToCallerBuffer(notar2::getLastErrorMessage(), buffer,
-                                   NOTAR2_TEXT_BUFFER_SIZE);
+        notar2::copyToCallerBuffer(notar2::getLastErrorMessage(), buffer, NOTAR2_TEXT_BUFFER_SIZE);
     });
     return 1;
 }

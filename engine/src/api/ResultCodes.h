@@ -9,7 +9,7 @@ namespace notar2 {
 enum ResultCode : int32_t {
     kSuccess = 1,
     kUnexpectedException = 0,
-    kXmlInitialisationFailed = -1,      // only in the callers' table of texts
+    kXmlInitialisationFailed = -1,  // only in the callers' table of texts
     kDssContextFailed = -2,
     kNoCertificateChosen = -3,
     kPrivateKeyUnavailable = -4,
@@ -21,7 +21,7 @@ enum ResultCode : int32_t {
     kSignatureComputationFailed = -10,
     kRsaContextFailed = -11,
     kSignatureInvalid = -12,
-    kPersonalStoreUnavailable = -42,    // only in the callers' table of texts
+    kPersonalStoreUnavailable = -42,  // only in the callers' table of texts
     kHmacPasswordMissing = -43,
     kInvalidParameters = -44,
     kDetachedDocumentElement = -45,

@@ -9,7 +9,7 @@
 namespace notar2 {
 
 class DynamicLibrary {
-public:
+  public:
     DynamicLibrary() = default;
 
     // Loads `fileName` (a bare file name is searched as dlopen searches it: the caller's
@@ -62,7 +62,7 @@ public:
         }
     }
 
-private:
+  private:
     void* handle_ = nullptr;
     std::string error_;
 };
