@@ -1,13 +1,16 @@
-// The certificate services library, loaded by file name at start-up.  The certificate checks
-// look up its functions by name; a missing library or function is their failure, not the
-// engine's.
+// The certificate services library, loaded at start-up from the engine's own folder.  The
+// certificate checks look up its functions by name; a missing library or function is their
+// failure, not the engine's.
 #pragma once
+
+#include <string>
 
 namespace notar2 {
 
-inline constexpr const char* kCertServicesLibrary = "libnotar2certsvc.so";
-
+// Loads the library from the folder that holds the engine library itself.
 void loadCertServices();
+// Loads the library from `directory` (with its trailing '/').
+void loadCertServicesFrom(const std::string& directory);
 void unloadCertServices();
 
 // The dlopen handle of the library, or null when it could not be loaded.

@@ -1,5 +1,6 @@
 #include "runtime/Engine.h"
 
+#include "certs/CurrentCertificate.h"
 #include "runtime/CertServices.h"
 #include "runtime/Trace.h"
 #include "runtime/XmlRuntime.h"
@@ -14,6 +15,9 @@ void startEngine() {
 }
 
 void stopEngine() {
+    // The chosen certificate belongs to the certificate services: release it while they are
+    // still loaded.
+    clearCurrentCertificate();
     stopXmlLibraries();
     unloadCertServices();
 }
