@@ -39,7 +39,12 @@ ScratchDir::ScratchDir()
         savedEnvironment_[name] = old != nullptr ? std::optional<std::string>(old) : std::nullopt;
         setenv(name.c_str(), value.c_str(), 1);
     }
-    unsetenv("NOTAR2_CERT");
+    // Downloads in tests go to 127.0.0.1 directly, never through a proxy of the machine.
+    for (const char* name : {"NOTAR2_CERT", "http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}) {
+        const char* old = std::getenv(name);
+        savedEnvironment_[name] = old != nullptr ? std::optional<std::string>(old) : std::nullopt;
+        unsetenv(name);
+    }
     std::filesystem::current_path(path_);
 }
 
