@@ -167,6 +167,45 @@ TEST_F(CertStoreTest, BrokenFilesAreSkippedAndForeignKeysIgnored) {
     CryptReleaseContext(prov, 0);
 }
 
+TEST_F(CertStoreTest, CertificatesAndKeysAreAddedAndRemoved) {
+    const auto cert = makeCertificate(named("Imported"));
+    const auto der = cert.der();
+    const std::string key = cert.keyPem();
+    const Store my = openStore("MY");
+    PCCERT_CONTEXT added = nullptr;
+    ASSERT_TRUE(CertAddEncodedCertificateToStore(my.get(), kEncoding, der.data(),
+                                                 static_cast<uint32_t>(der.size()),
+                                                 CERT_STORE_ADD_NEW, &added));
+    const Cert owner(added);
+    EXPECT_FALSE(CertAddEncodedCertificateToStore(my.get(), kEncoding, der.data(),
+                                                  static_cast<uint32_t>(der.size()),
+                                                  CERT_STORE_ADD_NEW, nullptr));
+    EXPECT_EQ(GetLastError(), CRYPT_E_EXISTS);
+
+    const auto other = makeCertificate(named("Stranger"));
+    const std::string foreignKey = other.keyPem();
+    EXPECT_FALSE(CertSetPrivateKey(added, reinterpret_cast<const unsigned char*>(foreignKey.data()),
+                                   static_cast<uint32_t>(foreignKey.size())));
+    ASSERT_TRUE(CertSetPrivateKey(added, reinterpret_cast<const unsigned char*>(key.data()),
+                                  static_cast<uint32_t>(key.size())));
+
+    const fs::path file = store_.root() / "MY" / (cert.thumbprintHex() + ".pem");
+    struct stat info {};
+    ASSERT_EQ(stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u) << "a private key is readable by its owner only";
+
+    // A fresh open reads the key back from the file.
+    const Store reopened = openStore("MY");
+    const Cert listed(CertEnumCertificatesInStore(reopened.get(), nullptr));
+    HCRYPTPROV prov = 0;
+    ASSERT_TRUE(CryptAcquireCertificatePrivateKey(listed.get(), 0, nullptr, &prov, nullptr,
+                                                  nullptr));
+    CryptReleaseContext(prov, 0);
+
+    EXPECT_TRUE(CertDeleteCertificateFromStore(CertDuplicateCertificateContext(listed.get())));
+    EXPECT_FALSE(fs::exists(file));
+}
+
 TEST_F(CertStoreTest, StoreFoldersAreCreatedPrivate) {
     unsetenv("NOTAR2_STORE_DIR");
     const Store my = openStore("MY");
