@@ -4,8 +4,8 @@
 #include <openssl/evp.h>
 #include <sys/stat.h>
 
-#include <filesystem>
 #include <cctype>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -84,12 +84,12 @@ std::vector<std::string> commonNames(HCERTSTORE store) {
 
 Cert contextOf(const TestCertificate& cert) {
     const auto der = cert.der();
-    return Cert(CertCreateCertificateContext(kEncoding, der.data(),
-                                             static_cast<uint32_t>(der.size())));
+    return Cert(
+        CertCreateCertificateContext(kEncoding, der.data(), static_cast<uint32_t>(der.size())));
 }
 
 class CertStoreTest : public ::testing::Test {
-protected:
+  protected:
     ScratchDir scratch_;
     TestStore store_{scratch_.path() / "store"};
 };
@@ -107,8 +107,8 @@ TEST_F(CertStoreTest, EnumeratesInFileNameOrderAndFindsByThumbprint) {
 
     unsigned char hash[20];
     uint32_t size = sizeof hash;
-    const Cert bob(CertEnumCertificatesInStore(
-        my.get(), CertEnumCertificatesInStore(my.get(), nullptr)));
+    const Cert bob(
+        CertEnumCertificatesInStore(my.get(), CertEnumCertificatesInStore(my.get(), nullptr)));
     ASSERT_TRUE(CertGetCertificateContextProperty(bob.get(), CERT_SHA1_HASH_PROP_ID, hash, &size));
     std::string hex;
     for (unsigned char byte : hash) {
@@ -147,14 +147,14 @@ TEST_F(CertStoreTest, BrokenFilesAreSkippedAndForeignKeysIgnored) {
     const Cert foreign(CertEnumCertificatesInStore(my.get(), nullptr));
     HCRYPTPROV prov = 0;
     uint32_t keySpec = 0;
-    EXPECT_FALSE(CryptAcquireCertificatePrivateKey(foreign.get(), 0, nullptr, &prov, &keySpec,
-                                                   nullptr));
+    EXPECT_FALSE(
+        CryptAcquireCertificatePrivateKey(foreign.get(), 0, nullptr, &prov, &keySpec, nullptr));
     EXPECT_EQ(GetLastError(), CRYPT_E_NO_KEY_PROPERTY);
 
-    const Cert mine(CertEnumCertificatesInStore(my.get(), CertDuplicateCertificateContext(
-                                                               foreign.get())));
-    ASSERT_TRUE(CryptAcquireCertificatePrivateKey(mine.get(), 0, nullptr, &prov, &keySpec,
-                                                  nullptr));
+    const Cert mine(
+        CertEnumCertificatesInStore(my.get(), CertDuplicateCertificateContext(foreign.get())));
+    ASSERT_TRUE(
+        CryptAcquireCertificatePrivateKey(mine.get(), 0, nullptr, &prov, &keySpec, nullptr));
     EXPECT_EQ(keySpec, AT_SIGNATURE);
     HCRYPTKEY key = 0;
     EXPECT_FALSE(CryptGetUserKey(prov, AT_KEYEXCHANGE, &key)) << "no exchange key";
@@ -198,8 +198,8 @@ TEST_F(CertStoreTest, CertificatesAndKeysAreAddedAndRemoved) {
     const Store reopened = openStore("MY");
     const Cert listed(CertEnumCertificatesInStore(reopened.get(), nullptr));
     HCRYPTPROV prov = 0;
-    ASSERT_TRUE(CryptAcquireCertificatePrivateKey(listed.get(), 0, nullptr, &prov, nullptr,
-                                                  nullptr));
+    ASSERT_TRUE(
+        CryptAcquireCertificatePrivateKey(listed.get(), 0, nullptr, &prov, nullptr, nullptr));
     CryptReleaseContext(prov, 0);
 
     EXPECT_TRUE(CertDeleteCertificateFromStore(CertDuplicateCertificateContext(listed.get())));
@@ -246,14 +246,15 @@ TEST_F(CertStoreTest, CrlIsAddedOnlyWhenNewer) {
         EXPECT_FALSE(add(*same));
         EXPECT_EQ(GetLastError(), CRYPT_E_EXISTS);
     }
-    EXPECT_EQ(storedFiles(), (std::vector<std::string>{std::string(current.begin(), current.end())}));
+    EXPECT_EQ(storedFiles(),
+              (std::vector<std::string>{std::string(current.begin(), current.end())}));
     ASSERT_TRUE(add(newer));
     EXPECT_EQ(storedFiles(), (std::vector<std::string>{std::string(newer.begin(), newer.end())}));
 
     const std::string junk = "junk";
     EXPECT_FALSE(CertAddEncodedCRLToStore(ca.get(), kEncoding,
-                                          reinterpret_cast<const unsigned char*>(junk.data()),
-                                          4, CERT_STORE_ADD_NEWER, nullptr));
+                                          reinterpret_cast<const unsigned char*>(junk.data()), 4,
+                                          CERT_STORE_ADD_NEWER, nullptr));
     EXPECT_NE(GetLastError(), CRYPT_E_EXISTS);
 }
 
@@ -261,8 +262,7 @@ TEST_F(CertStoreTest, LookupsReportWhichChecksPassed) {
     const TestHierarchy pki;
     pki.install(store_);
     const auto leaf = pki.issue(named("Leaf"));
-    store_.addCrl(makeCrl(issuedAt(crlOf(pki.intermediate), -kDay, -60)),
-                  "stale");
+    store_.addCrl(makeCrl(issuedAt(crlOf(pki.intermediate), -kDay, -60)), "stale");
     const Store ca = openStore("CA");
     const Cert subject = contextOf(leaf);
 
@@ -326,8 +326,8 @@ struct ChainCase {
 const ChainCase kChainCases[] = {
     {"valid", [](auto& pki, auto&) { return pki.issue(named("Valid")); }, 0, CERT_TRUST_NO_ERROR},
     {"expired",
-     [](auto& pki, auto&) { return pki.issue(validFor(named("Expired"), -20 * kHour, -kHour)); },
-     0, CERT_TRUST_IS_NOT_TIME_VALID},
+     [](auto& pki, auto&) { return pki.issue(validFor(named("Expired"), -20 * kHour, -kHour)); }, 0,
+     CERT_TRUST_IS_NOT_TIME_VALID},
     {"not yet valid",
      [](auto& pki, auto&) { return pki.issue(validFor(named("Early"), kHour, 2 * kDay)); }, 0,
      CERT_TRUST_IS_NOT_TIME_VALID},
@@ -347,11 +347,10 @@ const ChainCase kChainCases[] = {
      [](auto&, auto&) { return makeCertificate(caNamed("Self CA", nullptr)); }, 0,
      CERT_TRUST_IS_UNTRUSTED_ROOT},
     {"self-signed end certificate, untrusted",
-     [](auto&, auto&) { return makeCertificate(named("Self")); }, 0,
-     CERT_TRUST_IS_UNTRUSTED_ROOT},
+     [](auto&, auto&) { return makeCertificate(named("Self")); }, 0, CERT_TRUST_IS_UNTRUSTED_ROOT},
     {"self-signed, untrusted and expired",
-     [](auto&, auto&) { return makeCertificate(validFor(named("Old Self"), -kDay, -kHour)); },
-     0, CERT_TRUST_IS_UNTRUSTED_ROOT | CERT_TRUST_IS_NOT_TIME_VALID},
+     [](auto&, auto&) { return makeCertificate(validFor(named("Old Self"), -kDay, -kHour)); }, 0,
+     CERT_TRUST_IS_UNTRUSTED_ROOT | CERT_TRUST_IS_NOT_TIME_VALID},
     {"intermediate missing",
      [](const TestHierarchy& pki, auto&) {
          const TestCertificate unknownCa = makeCertificate(caNamed("Unknown CA", &pki.root));
@@ -372,8 +371,7 @@ const ChainCase kChainCases[] = {
          return makeCertificate(spec);
      },
      0, CERT_TRUST_IS_NOT_VALID_FOR_USAGE},
-    {"revocation wanted, no CRL",
-     [](auto& pki, auto&) { return pki.issue(named("Unchecked")); },
+    {"revocation wanted, no CRL", [](auto& pki, auto&) { return pki.issue(named("Unchecked")); },
      CERT_CHAIN_REVOCATION_CHECK_END_CERT, CERT_TRUST_REVOCATION_STATUS_UNKNOWN},
     {"revoked",
      [](auto& pki, TestStore& store) {

@@ -32,8 +32,7 @@ TEST(TrustStatusTest, VerifyErrorsBecomeTrustBits) {
         {X509_V_ERR_OUT_OF_MEM, CERT_TRUST_OTHER_ERROR},
     };
     for (const auto& c : kCases) {
-        EXPECT_EQ(trustBitForVerifyError(c.error), c.bit)
-            << X509_verify_cert_error_string(c.error);
+        EXPECT_EQ(trustBitForVerifyError(c.error), c.bit) << X509_verify_cert_error_string(c.error);
     }
 }
 

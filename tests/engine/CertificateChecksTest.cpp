@@ -126,10 +126,8 @@ const CheckCase kCases[] = {
      [](const Pki& p) { return p.leaf(validFor(named("Outlives"), -kHour, 20L * 365 * kDay)); },
      false, "11XX", -17, 0},
     {"self-signed untrusted, exactly 0x20",
-     [](const Pki& p) {
-         return makeCertificate(withPoints(named("Self"), {{p.crlUrl()}}));
-     },
-     true, "10XX", -20, 0},
+     [](const Pki& p) { return makeCertificate(withPoints(named("Self"), {{p.crlUrl()}})); }, true,
+     "10XX", -20, 0},
     {"self-signed untrusted and expired, revocation step runs",
      [](const Pki& p) {
          CertificateSpec spec = withPoints(named("Old Self"), {{p.crlUrl()}});
@@ -160,15 +158,16 @@ const CheckCase kCases[] = {
          return cert;
      },
      true, "11X0", -30, 0},
-    {"no distribution point",
-     [](const Pki& p) { return p.hierarchy.issue(named("Pointless")); }, true, "11XX", -34, 0},
-    {"LDAP only", [](const Pki& p) { return p.leaf(withPoints(named("L"), {{"ldap://127.0.0.1/cn=crl"}})); },
+    {"no distribution point", [](const Pki& p) { return p.hierarchy.issue(named("Pointless")); },
+     true, "11XX", -34, 0},
+    {"LDAP only",
+     [](const Pki& p) { return p.leaf(withPoints(named("L"), {{"ldap://127.0.0.1/cn=crl"}})); },
      true, "11XX", -34, 0},
     {"HTTPS only",
      [](const Pki& p) {
-         return p.leaf(withPoints(named("S"), {{"https://127.0.0.1:" +
-                                                std::to_string(p.server.port()) + "/" +
-                                                p.crlPath}}));
+         return p.leaf(withPoints(
+             named("S"),
+             {{"https://127.0.0.1:" + std::to_string(p.server.port()) + "/" + p.crlPath}}));
      },
      true, "11XX", -34, 0},
     {"only the first name of a point counts",
@@ -186,8 +185,8 @@ const CheckCase kCases[] = {
     {"upper-case scheme taken as written",
      [](const Pki& p) {
          p.serveCrl(crlOf(p.hierarchy.intermediate));
-         const std::string url = "HTTP://127.0.0.1:" + std::to_string(p.server.port()) + "/" +
-                                 p.crlPath;
+         const std::string url =
+             "HTTP://127.0.0.1:" + std::to_string(p.server.port()) + "/" + p.crlPath;
          return p.leaf(withPoints(named("Upper"), {{url}}));
      },
      true, "11X1", 1, 1},
@@ -245,7 +244,7 @@ const CheckCase kCases[] = {
 void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
 
 class CertificateChecksTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         loadCertServicesFrom(NOTAR2_LIBRARY_DIR "/");
         ASSERT_NE(certServicesHandle(), nullptr);
@@ -269,7 +268,7 @@ protected:
 
 class CertificateCasesTest : public CertificateChecksTest,
                              public ::testing::WithParamInterface<CheckCase> {
-protected:
+  protected:
     void TearDown() override {
         fs::remove(crlCacheDirectory() + crlPath());
         CertificateChecksTest::TearDown();

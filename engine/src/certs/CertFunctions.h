@@ -26,8 +26,7 @@ Fn requireCertFunction(const char* name) {
     return reinterpret_cast<Fn>(requireCertFunctionAddress(name));
 }
 
-#define NOTAR2_REQUIRE_CERT_FUNCTION(name) \
-    ::notar2::requireCertFunction<decltype(&::name)>(#name)
+#define NOTAR2_REQUIRE_CERT_FUNCTION(name) ::notar2::requireCertFunction<decltype(&::name)>(#name)
 
 struct CertContextDeleter {
     void operator()(PCCERT_CONTEXT cert) const;

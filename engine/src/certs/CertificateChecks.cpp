@@ -183,12 +183,11 @@ CertContextPtr decodeCertificate(const std::string& base64) {
     std::vector<unsigned char> der(base64.size() + 1);
     XSCryptCryptoBase64 decoder;
     decoder.decodeInit();
-    unsigned int length =
-        decoder.decode(reinterpret_cast<const unsigned char*>(base64.data()),
-                       static_cast<unsigned int>(base64.size()), der.data(),
-                       static_cast<unsigned int>(der.size()));
-    length += decoder.decodeFinish(der.data() + length,
-                                   static_cast<unsigned int>(der.size() - length));
+    unsigned int length = decoder.decode(reinterpret_cast<const unsigned char*>(base64.data()),
+                                         static_cast<unsigned int>(base64.size()), der.data(),
+                                         static_cast<unsigned int>(der.size()));
+    length +=
+        decoder.decodeFinish(der.data() + length, static_cast<unsigned int>(der.size() - length));
 
     auto create = NOTAR2_REQUIRE_CERT_FUNCTION(CertCreateCertificateContext);
     if (create == nullptr) {
@@ -248,8 +247,7 @@ bool checkEncodedCertificateTime(const std::string& base64) {
     return cert && checkTimeValidity(cert.get());
 }
 
-bool checkEncodedCertificateChain(const std::string& base64, char* status,
-                                  bool revocationWanted) {
+bool checkEncodedCertificateChain(const std::string& base64, char* status, bool revocationWanted) {
     const CertContextPtr cert = decodeCertificate(base64);
     return cert && checkCertificateChain(cert.get(), status, revocationWanted);
 }

@@ -20,8 +20,7 @@ bool checkCertificateChain(PCCERT_CONTEXT cert, char* status, bool revocationWan
 
 // The same for a certificate given as Base64 DER text.
 bool checkEncodedCertificateTime(const std::string& base64);
-bool checkEncodedCertificateChain(const std::string& base64, char* status,
-                                  bool revocationWanted);
+bool checkEncodedCertificateChain(const std::string& base64, char* status, bool revocationWanted);
 
 // Fills positions 1, 2 and 4 of `status` for the current certificate (position 3 becomes
 // 'X') and the three lines of the signing status window.  Returns 1.

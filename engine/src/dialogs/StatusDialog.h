@@ -25,7 +25,7 @@ struct StatusDialog {
     std::vector<StatusLine> lines;
     std::string certificateText;  // Base64 DER of the signer's certificate; verification only
 
-private:
+  private:
     explicit StatusDialog(std::size_t lineCount) : lines(lineCount) {}
 };
 

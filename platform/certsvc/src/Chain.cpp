@@ -129,8 +129,8 @@ uint32_t usageProblems(STACK_OF(X509) * chain, const CERT_CHAIN_PARA* para) {
 extern "C" {
 
 int CertGetCertificateChain(void* chainEngine, PCCERT_CONTEXT cert, const int64_t* when,
-                            HCERTSTORE additionalStore, const CERT_CHAIN_PARA* para,
-                            uint32_t flags, void* reserved, PCCERT_CHAIN_CONTEXT* chain) {
+                            HCERTSTORE additionalStore, const CERT_CHAIN_PARA* para, uint32_t flags,
+                            void* reserved, PCCERT_CHAIN_CONTEXT* chain) {
     if (chain != nullptr) {
         *chain = nullptr;
     }

@@ -82,8 +82,8 @@ std::size_t alignUp(std::size_t n) {
 
 // The structures first, then the entries, then the texts, all in one block.
 std::size_t blockSize(const std::vector<DecodedPoint>& points) {
-    std::size_t size = alignUp(sizeof(CRL_DIST_POINTS_INFO)) +
-                       alignUp(points.size() * sizeof(CRL_DIST_POINT));
+    std::size_t size =
+        alignUp(sizeof(CRL_DIST_POINTS_INFO)) + alignUp(points.size() * sizeof(CRL_DIST_POINT));
     for (const auto& point : points) {
         size += alignUp(point.names.size() * sizeof(CERT_ALT_NAME_ENTRY));
         for (const auto& name : point.names) {

@@ -43,8 +43,7 @@ uint32_t keySpecFor(X509* cert) {
 
 extern "C" {
 
-int CryptAcquireContextA(HCRYPTPROV* prov, const char*, const char*, uint32_t provType,
-                         uint32_t) {
+int CryptAcquireContextA(HCRYPTPROV* prov, const char*, const char*, uint32_t provType, uint32_t) {
     if (prov == nullptr) {
         return fail(E_INVALIDARG);
     }
@@ -135,8 +134,7 @@ int CertSetPrivateKey(PCCERT_CONTEXT cert, const unsigned char* key, uint32_t le
     if (X509_check_private_key(object->x509.get(), privateKey.get()) != 1) {
         return fail(NTE_BAD_KEYSET);
     }
-    const std::string content =
-        toPem(object->x509.get()) + toPkcs8Pem(privateKey.get());
+    const std::string content = toPem(object->x509.get()) + toPkcs8Pem(privateKey.get());
     if (!writeFileAtomically(object->file, content, 0600)) {
         return fail(ERROR_ACCESS_DENIED);
     }

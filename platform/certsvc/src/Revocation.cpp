@@ -41,12 +41,10 @@ std::string crlFileName(CertStore& store, X509_CRL* crl) {
 extern "C" {
 
 PCCERT_CONTEXT CertGetIssuerCertificateFromStore(HCERTSTORE store, PCCERT_CONTEXT subject,
-                                                 PCCERT_CONTEXT previousIssuer,
-                                                 uint32_t* flags) {
+                                                 PCCERT_CONTEXT previousIssuer, uint32_t* flags) {
     CertObject* previous = objectOf(previousIssuer);
     const CertObject* subjectObject = objectOf(subject);
-    const std::size_t start =
-        store != nullptr ? positionAfter(store->certificates, previous) : 0;
+    const std::size_t start = store != nullptr ? positionAfter(store->certificates, previous) : 0;
     release(previous);
     if (store == nullptr || subjectObject == nullptr || flags == nullptr) {
         return fail(E_INVALIDARG, nullptr);
@@ -66,8 +64,8 @@ PCCERT_CONTEXT CertGetIssuerCertificateFromStore(HCERTSTORE store, PCCERT_CONTEX
     return fail(CRYPT_E_NOT_FOUND, nullptr);
 }
 
-PCCRL_CONTEXT CertGetCRLFromStore(HCERTSTORE store, PCCERT_CONTEXT issuer,
-                                  PCCRL_CONTEXT previous, uint32_t* flags) {
+PCCRL_CONTEXT CertGetCRLFromStore(HCERTSTORE store, PCCERT_CONTEXT issuer, PCCRL_CONTEXT previous,
+                                  uint32_t* flags) {
     CrlObject* previousObject = objectOf(previous);
     const std::size_t start = store != nullptr ? positionAfter(store->crls, previousObject) : 0;
     release(previousObject);
@@ -83,8 +81,8 @@ PCCRL_CONTEXT CertGetCRLFromStore(HCERTSTORE store, PCCERT_CONTEXT issuer,
                           X509_get_subject_name(issuerObject->x509.get())) != 0) {
             continue;
         }
-        EVP_PKEY* key = issuerObject != nullptr ? X509_get0_pubkey(issuerObject->x509.get())
-                                                : nullptr;
+        EVP_PKEY* key =
+            issuerObject != nullptr ? X509_get0_pubkey(issuerObject->x509.get()) : nullptr;
         clearPassed(flags, key != nullptr && X509_CRL_verify(crl, key) == 1,
                     currentlyValid(X509_CRL_get0_lastUpdate(crl), X509_CRL_get0_nextUpdate(crl)));
         return &retain(candidate)->context;
@@ -123,16 +121,15 @@ int CertAddEncodedCRLToStore(HCERTSTORE store, uint32_t, const unsigned char* en
     if (existing != crls.end()) {
         const bool newer = ASN1_TIME_compare(X509_CRL_get0_lastUpdate(crl),
                                              X509_CRL_get0_lastUpdate((*existing)->crl.get())) > 0;
-        const bool keepOld = disposition == CERT_STORE_ADD_NEW ||
-                             (disposition == CERT_STORE_ADD_NEWER && !newer);
+        const bool keepOld =
+            disposition == CERT_STORE_ADD_NEW || (disposition == CERT_STORE_ADD_NEWER && !newer);
         if (keepOld) {
             release(fresh);
             return fail(CRYPT_E_EXISTS);
         }
     }
 
-    const std::string file =
-        existing != crls.end() ? (*existing)->file : crlFileName(*store, crl);
+    const std::string file = existing != crls.end() ? (*existing)->file : crlFileName(*store, crl);
     const std::string der(fresh->der.begin(), fresh->der.end());
     if (!writeFileAtomically(file, der, 0644)) {
         release(fresh);

@@ -38,9 +38,9 @@ void readStoreFile(CertStore& store, const fs::path& file) {
     PemContents pem = parsePemFile(content);
     for (std::size_t i = 0; i < pem.certificates.size(); ++i) {
         // A key belongs to the first certificate of its file, and only when it matches it.
-        const bool withKey = i == 0 && pem.privateKey &&
-                             X509_check_private_key(pem.certificates[i].get(),
-                                                    pem.privateKey.get()) == 1;
+        const bool withKey =
+            i == 0 && pem.privateKey &&
+            X509_check_private_key(pem.certificates[i].get(), pem.privateKey.get()) == 1;
         if (CertObject* cert = newCertObject(std::move(pem.certificates[i]), file)) {
             cert->hasPrivateKey = withKey;
             cert->context.hCertStore = &store;
@@ -106,12 +106,11 @@ PCCERT_CONTEXT CertEnumCertificatesInStore(HCERTSTORE store, PCCERT_CONTEXT prev
                                       CERT_FIND_ANY, nullptr, previous);
 }
 
-PCCERT_CONTEXT CertFindCertificateInStore(HCERTSTORE store, uint32_t, uint32_t,
-                                          uint32_t findType, const void* findPara,
-                                          PCCERT_CONTEXT previous) {
+PCCERT_CONTEXT CertFindCertificateInStore(HCERTSTORE store, uint32_t, uint32_t, uint32_t findType,
+                                          const void* findPara, PCCERT_CONTEXT previous) {
     CertObject* previousObject = objectOf(previous);
-    const std::size_t start = store != nullptr ? positionAfter(store->certificates, previousObject)
-                                               : 0;
+    const std::size_t start =
+        store != nullptr ? positionAfter(store->certificates, previousObject) : 0;
     release(previousObject);
     if (store == nullptr || (findType != CERT_FIND_ANY && findType != CERT_FIND_SHA1_HASH)) {
         return fail(E_INVALIDARG, nullptr);
@@ -135,8 +134,7 @@ PCCERT_CONTEXT CertFindCertificateInStore(HCERTSTORE store, uint32_t, uint32_t,
 }
 
 int CertAddEncodedCertificateToStore(HCERTSTORE store, uint32_t, const unsigned char* encoded,
-                                     uint32_t length, uint32_t disposition,
-                                     PCCERT_CONTEXT* added) {
+                                     uint32_t length, uint32_t disposition, PCCERT_CONTEXT* added) {
     if (added != nullptr) {
         *added = nullptr;
     }
@@ -183,10 +181,9 @@ int CertAddEncodedCertificateToStore(HCERTSTORE store, uint32_t, const unsigned 
                                    return same;
                                }),
                 certs.end());
-    certs.insert(std::upper_bound(certs.begin(), certs.end(), cert,
-                                  [](const CertObject* a, const CertObject* b) {
-                                      return a->file < b->file;
-                                  }),
+    certs.insert(std::upper_bound(
+                     certs.begin(), certs.end(), cert,
+                     [](const CertObject* a, const CertObject* b) { return a->file < b->file; }),
                  cert);
     return 1;
 }

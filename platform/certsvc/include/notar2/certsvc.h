@@ -154,7 +154,7 @@ typedef struct CERT_CONTEXT {
     const unsigned char* pbCertEncoded; /* DER */
     uint32_t cbCertEncoded;
     CERT_INFO* pCertInfo;
-    HCERTSTORE hCertStore; /* the store it came from, or null */
+    HCERTSTORE hCertStore;      /* the store it came from, or null */
     struct CertObject* pObject; /* internal */
 } CERT_CONTEXT;
 typedef const CERT_CONTEXT* PCCERT_CONTEXT;
@@ -269,8 +269,8 @@ CERTSVC_API uint32_t CertGetNameStringA(PCCERT_CONTEXT cert, uint32_t type, uint
 /* CERT_SHA1_HASH_PROP_ID: the 20-byte thumbprint.  CERT_KEY_PROV_INFO_PROP_ID: succeeds (with
  * no data) when the store holds the certificate's private key.  A null `data` asks for the
  * size. */
-CERTSVC_API int CertGetCertificateContextProperty(PCCERT_CONTEXT cert, uint32_t propId,
-                                                  void* data, uint32_t* size);
+CERTSVC_API int CertGetCertificateContextProperty(PCCERT_CONTEXT cert, uint32_t propId, void* data,
+                                                  uint32_t* size);
 
 /* -1 before the validity period, 0 inside it, 1 after it; `when` null means now. */
 CERTSVC_API int32_t CertVerifyTimeValidity(const int64_t* when, const CERT_INFO* info);
@@ -281,9 +281,8 @@ CERTSVC_API const CERT_EXTENSION* CertFindExtension(const char* objId, uint32_t 
  * result is allocated in one block, stored at *(CRL_DIST_POINTS_INFO**)structInfo and freed
  * with LocalFree. */
 CERTSVC_API int CryptDecodeObjectEx(uint32_t encodingType, const char* structType,
-                                    const unsigned char* encoded, uint32_t length,
-                                    uint32_t flags, void* decodePara, void* structInfo,
-                                    uint32_t* structInfoSize);
+                                    const unsigned char* encoded, uint32_t length, uint32_t flags,
+                                    void* decodePara, void* structInfo, uint32_t* structInfoSize);
 
 /* ---- chains ---- */
 
@@ -291,10 +290,10 @@ CERTSVC_API int CryptDecodeObjectEx(uint32_t encodingType, const char* structTyp
  * now), and reports every problem found in TrustStatus.dwErrorStatus.  With
  * CERT_CHAIN_REVOCATION_CHECK_END_CERT the end certificate is checked against the CRLs in
  * CA.  chainEngine, additionalStore and reserved must be null. */
-CERTSVC_API int CertGetCertificateChain(void* chainEngine, PCCERT_CONTEXT cert,
-                                        const int64_t* when, HCERTSTORE additionalStore,
-                                        const CERT_CHAIN_PARA* para, uint32_t flags,
-                                        void* reserved, PCCERT_CHAIN_CONTEXT* chain);
+CERTSVC_API int CertGetCertificateChain(void* chainEngine, PCCERT_CONTEXT cert, const int64_t* when,
+                                        HCERTSTORE additionalStore, const CERT_CHAIN_PARA* para,
+                                        uint32_t flags, void* reserved,
+                                        PCCERT_CHAIN_CONTEXT* chain);
 CERTSVC_API void CertFreeCertificateChain(PCCERT_CHAIN_CONTEXT chain);
 
 /* The next certificate of `store` that issued `subject`.  *flags: see
@@ -322,8 +321,8 @@ CERTSVC_API int CertAddEncodedCRLToStore(HCERTSTORE store, uint32_t encodingType
 
 /* A provider context.  Containers are not used: the context is a handle over the crypto
  * library.  CRYPT_VERIFYCONTEXT contexts cannot hold private keys. */
-CERTSVC_API int CryptAcquireContextA(HCRYPTPROV* prov, const char* container,
-                                     const char* provider, uint32_t provType, uint32_t flags);
+CERTSVC_API int CryptAcquireContextA(HCRYPTPROV* prov, const char* container, const char* provider,
+                                     uint32_t provType, uint32_t flags);
 CERTSVC_API int CryptReleaseContext(HCRYPTPROV prov, uint32_t flags);
 /* A context holding the private key stored with `cert` in "MY", and which key it is. */
 CERTSVC_API int CryptAcquireCertificatePrivateKey(PCCERT_CONTEXT cert, uint32_t flags,
@@ -337,8 +336,7 @@ CERTSVC_API int CryptDestroyKey(HCRYPTKEY key);
 CERTSVC_API void* CryptGetKeyObject(HCRYPTKEY key);
 
 /* Stores a PKCS#8 private key (DER or PEM) with a certificate of "MY". */
-CERTSVC_API int CertSetPrivateKey(PCCERT_CONTEXT cert, const unsigned char* key,
-                                  uint32_t length);
+CERTSVC_API int CertSetPrivateKey(PCCERT_CONTEXT cert, const unsigned char* key, uint32_t length);
 
 #ifdef __cplusplus
 } /* extern "C" */
