@@ -46,7 +46,9 @@ CertificateSpec caNamed(const char* commonName, const TestCertificate* issuer) {
     CertificateSpec spec = named(commonName);
     spec.issuer = issuer;
     spec.isCA = true;
+    // Wide enough that certificates made after it still lie within it.
     spec.notBeforeOffset = -kDay;
+    spec.notAfterOffset = 5L * 365 * kDay;
     return spec;
 }
 

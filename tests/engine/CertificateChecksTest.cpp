@@ -351,16 +351,17 @@ TEST_F(CertificateChecksTest, EncodedCertificates) {
 TEST_F(CertificateChecksTest, MissingServicesRecordFunctionMissing) {
     const TestHierarchy hierarchy;
     const auto cert = hierarchy.issue(named("Alone"));
-    setCurrentCertificate(contextOf(cert));
     loadCertServicesFrom(scratch_.path().string() + "/");  // no library there
     ASSERT_EQ(certServicesHandle(), nullptr);
 
+    // The checks give up before they look at the certificate.
+    const CERT_CONTEXT unread{};
     char status[] = "XXXX";
-    EXPECT_FALSE(checkCertificateChain(currentCertificate(), status, true));
+    EXPECT_FALSE(checkCertificateChain(&unread, status, true));
     EXPECT_EQ(getLastErrorCode(), -13);
     EXPECT_STREQ(status, "XXXX") << "positions untouched";
+    EXPECT_FALSE(checkTimeValidity(&unread));
     EXPECT_FALSE(checkEncodedCertificateTime(cert.base64Der()));
-    setCurrentCertificate(nullptr);
 }
 
 TEST(StatusLineTest, TextsAndStatesByCharacter) {
