@@ -21,8 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr uint32_t kEncoding = X509_ASN_ENCODING | PKCS_7_ASN_ENCODING;
-constexpr long kHour = 3600;
-constexpr long kDay = 24 * kHour;
 
 struct StoreCloser {
     void operator()(HCERTSTORE store) const { CertCloseStore(store, 0); }
@@ -36,12 +34,6 @@ struct ChainReleaser {
     void operator()(PCCERT_CHAIN_CONTEXT chain) const { CertFreeCertificateChain(chain); }
 };
 
-CertificateSpec named(const char* commonName) {
-    CertificateSpec spec;
-    spec.commonName = commonName;
-    return spec;
-}
-
 CertificateSpec caNamed(const char* commonName, const TestCertificate* issuer) {
     CertificateSpec spec = named(commonName);
     spec.issuer = issuer;
@@ -49,19 +41,6 @@ CertificateSpec caNamed(const char* commonName, const TestCertificate* issuer) {
     // Wide enough that certificates made after it still lie within it.
     spec.notBeforeOffset = -kDay;
     spec.notAfterOffset = 5L * 365 * kDay;
-    return spec;
-}
-
-CertificateSpec validFor(CertificateSpec spec, long notBefore, long notAfter) {
-    spec.notBeforeOffset = notBefore;
-    spec.notAfterOffset = notAfter;
-    return spec;
-}
-
-CrlSpec crlOf(const TestCertificate& issuer, std::vector<const TestCertificate*> revoked = {}) {
-    CrlSpec spec;
-    spec.issuer = &issuer;
-    spec.revoked = std::move(revoked);
     return spec;
 }
 

@@ -25,33 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr long kHour = 3600;
-constexpr long kDay = 24 * kHour;
 constexpr uint32_t kEncoding = X509_ASN_ENCODING | PKCS_7_ASN_ENCODING;
-
-CertificateSpec named(const char* commonName) {
-    CertificateSpec spec;
-    spec.commonName = commonName;
-    return spec;
-}
-
-CertificateSpec validFor(CertificateSpec spec, long notBefore, long notAfter) {
-    spec.notBeforeOffset = notBefore;
-    spec.notAfterOffset = notAfter;
-    return spec;
-}
-
-CertificateSpec withPoints(CertificateSpec spec, std::vector<std::vector<std::string>> points) {
-    spec.crlDistributionPoints = std::move(points);
-    return spec;
-}
-
-CrlSpec crlOf(const TestCertificate& issuer, std::vector<const TestCertificate*> revoked = {}) {
-    CrlSpec spec;
-    spec.issuer = &issuer;
-    spec.revoked = std::move(revoked);
-    return spec;
-}
 
 // What one case has to work with: the hierarchy (installed in the store), the server, and a
 // CRL address of its own.

@@ -9,6 +9,7 @@
 #include "api/ResultCodes.h"
 #include "certs/CertFunctions.h"
 #include "certs/CurrentCertificate.h"
+#include "certs/IssuerLookup.h"
 #include "crl/RevocationLists.h"
 #include "runtime/LastError.h"
 
@@ -94,31 +95,12 @@ void apply(const Verdict& verdict, char* status, bool& result) {
 // check's final result when the check ends here, nothing when the revocation step follows.
 std::optional<bool> issuerStep(PCCERT_CONTEXT cert, char* status, bool revocationWanted,
                                GetChainFn getChain, bool& result) {
-    const CertStorePtr ca = openCertStore("CA");
-    if (!ca) {
-        recordError(kCaStoreNotOpened, "");
+    // The verification flags that come back are not looked at.
+    const auto lookup = findIssuerInStores(cert, CERT_STORE_SIGNATURE_FLAG, kIssuerNotFound);
+    if (!lookup) {
         return false;
     }
-    const CertStorePtr root = openCertStore("ROOT");
-    if (!root) {
-        recordError(kRootStoreNotOpened, "");
-        return false;
-    }
-    auto getIssuer = NOTAR2_REQUIRE_CERT_FUNCTION(CertGetIssuerCertificateFromStore);
-    if (getIssuer == nullptr) {
-        return false;
-    }
-    uint32_t flags = CERT_STORE_SIGNATURE_FLAG;
-    CertContextPtr issuer(getIssuer(ca.get(), cert, nullptr, &flags));
-    if (!issuer) {
-        flags = CERT_STORE_SIGNATURE_FLAG;
-        issuer.reset(getIssuer(root.get(), cert, nullptr, &flags));
-    }
-    if (!issuer) {
-        recordError(kIssuerNotFound, "");
-        return false;
-    }
-    const ChainPtr chain = buildChain(getChain, issuer.get(), 0);
+    const ChainPtr chain = buildChain(getChain, lookup->issuer.get(), 0);
     if (!chain) {
         recordError(kChainNotCreated, "");
         status[kChainPosition] = '0';

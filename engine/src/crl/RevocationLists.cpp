@@ -5,6 +5,7 @@
 #include "api/ResultCodes.h"
 #include "certs/CertFunctions.h"
 #include "certs/CertificateStatus.h"
+#include "certs/IssuerLookup.h"
 #include "crl/CacheFiles.h"
 #include "crl/Download.h"
 #include "runtime/LastError.h"
@@ -38,34 +39,14 @@ bool startsWithHttpScheme(const std::string& url) {
 }  // namespace
 
 bool findStoredCRL(PCCERT_CONTEXT cert, Bytes& crl) {
-    const CertStorePtr ca = openCertStore("CA");
-    if (!ca) {
-        recordError(kCaStoreNotOpened, "");
-        return false;
-    }
-    const CertStorePtr root = openCertStore("ROOT");
-    if (!root) {
-        recordError(kRootStoreNotOpened, "");
-        return false;
-    }
-    auto getIssuer = NOTAR2_REQUIRE_CERT_FUNCTION(CertGetIssuerCertificateFromStore);
-    auto getCrl = NOTAR2_CERT_FUNCTION(CertGetCRLFromStore);
-    if (getIssuer == nullptr || getCrl == nullptr) {
-        return false;
-    }
     const uint32_t checks = CERT_STORE_SIGNATURE_FLAG | CERT_STORE_TIME_VALIDITY_FLAG;
-    uint32_t flags = checks;
-    CertContextPtr issuer(getIssuer(ca.get(), cert, nullptr, &flags));
-    if (!issuer) {
-        flags = checks;
-        issuer.reset(getIssuer(root.get(), cert, nullptr, &flags));
-    }
-    if (!issuer) {
-        recordError(kCrlIssuerNotFound, "");
+    const auto lookup = findIssuerInStores(cert, checks, kCrlIssuerNotFound);
+    auto getCrl = NOTAR2_CERT_FUNCTION(CertGetCRLFromStore);
+    if (!lookup || getCrl == nullptr) {
         return false;
     }
-    flags = checks;
-    const CrlContextPtr stored(getCrl(ca.get(), issuer.get(), nullptr, &flags));
+    uint32_t flags = checks;
+    const CrlContextPtr stored(getCrl(lookup->ca.get(), lookup->issuer.get(), nullptr, &flags));
     if (!stored) {
         return false;
     }

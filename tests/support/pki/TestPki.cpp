@@ -1,5 +1,7 @@
 #include "TestPki.h"
 
+#include "OpenSslPtr.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,15 +26,8 @@
 namespace notar2::test {
 namespace {
 
-template <auto Free>
-struct Deleter {
-    template <typename T>
-    void operator()(T* p) const {
-        Free(p);
-    }
-};
 template <typename T, auto Free>
-using Ptr = std::unique_ptr<T, Deleter<Free>>;
+using Ptr = OpenSslPtr<T, Free>;
 
 using AuthorityKeyIdPtr = Ptr<AUTHORITY_KEYID, AUTHORITY_KEYID_free>;
 using BasicConstraintsPtr = Ptr<BASIC_CONSTRAINTS, BASIC_CONSTRAINTS_free>;
@@ -318,10 +313,6 @@ void makePrivateDirectory(const std::filesystem::path& path) {
     }
 }
 
-constexpr long kHour = 3600;
-constexpr long kDay = 24 * kHour;
-constexpr long kYear = 365 * kDay;
-
 }  // namespace
 
 TestCertificate::TestCertificate(std::shared_ptr<X509> x509, std::shared_ptr<EVP_PKEY> key)
@@ -563,6 +554,31 @@ CertificateSpec intermediateRequest(const TestCertificate& root, const std::stri
 }
 
 }  // namespace
+
+CertificateSpec named(std::string commonName) {
+    CertificateSpec spec;
+    spec.commonName = std::move(commonName);
+    return spec;
+}
+
+CertificateSpec validFor(CertificateSpec spec, long notBeforeOffset, long notAfterOffset) {
+    spec.notBeforeOffset = notBeforeOffset;
+    spec.notAfterOffset = notAfterOffset;
+    return spec;
+}
+
+CertificateSpec withPoints(CertificateSpec spec,
+                           std::vector<std::vector<std::string>> crlDistributionPoints) {
+    spec.crlDistributionPoints = std::move(crlDistributionPoints);
+    return spec;
+}
+
+CrlSpec crlOf(const TestCertificate& issuer, std::vector<const TestCertificate*> revoked) {
+    CrlSpec spec;
+    spec.issuer = &issuer;
+    spec.revoked = std::move(revoked);
+    return spec;
+}
 
 TestHierarchy::TestHierarchy(const std::string& intermediateCrlUrl)
     : root(makeCertificate(rootRequest())),

@@ -13,6 +13,10 @@
 
 namespace notar2::test {
 
+inline constexpr long kHour = 3600;
+inline constexpr long kDay = 24 * kHour;
+inline constexpr long kYear = 365 * kDay;
+
 // An X.509 certificate and (optionally) its RSA private key.  Copies share both.
 class TestCertificate {
   public:
@@ -63,6 +67,12 @@ struct CertificateSpec {
     bool freshKey = false;
 };
 
+// Builders for the common cases: named("Alice"), validFor(named("Old"), -kDay, -kHour).
+CertificateSpec named(std::string commonName);
+CertificateSpec validFor(CertificateSpec spec, long notBeforeOffset, long notAfterOffset);
+CertificateSpec withPoints(CertificateSpec spec,
+                           std::vector<std::vector<std::string>> crlDistributionPoints);
+
 // Throws std::invalid_argument for an issuer without key or an unknown key usage name, and
 // std::runtime_error when OpenSSL fails.
 TestCertificate makeCertificate(const CertificateSpec& spec);
@@ -75,6 +85,9 @@ struct CrlSpec {
     bool corruptSignature = false;
     long crlNumber = 1;
 };
+
+// A current CRL of `issuer` that lists `revoked`.
+CrlSpec crlOf(const TestCertificate& issuer, std::vector<const TestCertificate*> revoked = {});
 
 // A v2 CRL signed with SHA-256, in DER.
 std::vector<unsigned char> makeCrl(const CrlSpec& spec);

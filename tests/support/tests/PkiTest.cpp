@@ -22,21 +22,15 @@
 #include <string>
 #include <vector>
 
+#include "OpenSslPtr.h"
 #include "ScratchDir.h"
 #include "TestPki.h"
 
 namespace notar2::test {
 namespace {
 
-template <auto Free>
-struct Deleter {
-    template <typename T>
-    void operator()(T* p) const {
-        Free(p);
-    }
-};
 template <typename T, auto Free>
-using Ptr = std::unique_ptr<T, Deleter<Free>>;
+using Ptr = OpenSslPtr<T, Free>;
 
 using BignumPtr = Ptr<BIGNUM, BN_free>;
 using BioPtr = Ptr<BIO, BIO_free_all>;
@@ -56,18 +50,9 @@ struct X509StackFree {
     void operator()(STACK_OF(X509) * stack) const { sk_X509_free(stack); }
 };
 
-constexpr long kHour = 3600;
-constexpr long kDay = 24 * kHour;
-
 CrlPtr parseCrl(const std::vector<unsigned char>& der) {
     const unsigned char* in = der.data();
     return CrlPtr(d2i_X509_CRL(nullptr, &in, static_cast<long>(der.size())));
-}
-
-CertificateSpec endEntity(const std::string& name) {
-    CertificateSpec spec;
-    spec.commonName = name;
-    return spec;
 }
 
 // The URIs of each CRL distribution point of `cert`; empty without the extension.
@@ -175,7 +160,7 @@ TEST(SupportPkiTest, CertificatesCarryTheRequestedFields) {
 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        CertificateSpec spec = endEntity("Alice");
+        CertificateSpec spec = named("Alice");
         c.tweak(spec);
         const TestCertificate cert = hierarchy.issue(spec);
         X509* x = cert.x509();
@@ -219,7 +204,7 @@ TEST(SupportPkiTest, CertificatesCarryTheRequestedFields) {
 
 TEST(SupportPkiTest, EncodingsAndKeysAgree) {
     const TestHierarchy hierarchy;
-    const TestCertificate alice = hierarchy.issue(endEntity("Alice"));
+    const TestCertificate alice = hierarchy.issue(named("Alice"));
     const std::vector<unsigned char> der = alice.der();
 
     // PEM, Base64 and the thumbprint all describe the same DER.
@@ -268,9 +253,9 @@ TEST(SupportPkiTest, EncodingsAndKeysAgree) {
 
     // Keys: a chain never repeats one, distinct names get distinct keys, the same name
     // shares its key unless a fresh one is asked for.
-    const TestCertificate bob = hierarchy.issue(endEntity("Bob"));
-    const TestCertificate aliceAgain = hierarchy.issue(endEntity("Alice"));
-    CertificateSpec impostorRequest = endEntity("Alice");
+    const TestCertificate bob = hierarchy.issue(named("Bob"));
+    const TestCertificate aliceAgain = hierarchy.issue(named("Alice"));
+    CertificateSpec impostorRequest = named("Alice");
     impostorRequest.freshKey = true;
     const TestCertificate impostor = hierarchy.issue(impostorRequest);
     CertificateSpec selfIssuedRequest;
@@ -288,18 +273,18 @@ TEST(SupportPkiTest, EncodingsAndKeysAgree) {
     EXPECT_EQ(EVP_PKEY_eq(alice.key(), aliceAgain.key()), 1);
     EXPECT_NE(alice.serialDecimal(), aliceAgain.serialDecimal());
 
-    CertificateSpec noIssuerKey = endEntity("Carol");
+    CertificateSpec noIssuerKey = named("Carol");
     noIssuerKey.issuer = &publicOnly;
     EXPECT_THROW(makeCertificate(noIssuerKey), std::invalid_argument);
-    CertificateSpec badUsage = endEntity("Carol");
+    CertificateSpec badUsage = named("Carol");
     badUsage.extendedKeyUsages = {"noSuchUsage"};
     EXPECT_THROW(hierarchy.issue(badUsage), std::invalid_argument);
 }
 
 TEST(SupportPkiTest, CrlCarriesNumberTimesAndRevokedSerials) {
     const TestHierarchy hierarchy;
-    const TestCertificate alice = hierarchy.issue(endEntity("Alice"));
-    const TestCertificate bob = hierarchy.issue(endEntity("Bob"));
+    const TestCertificate alice = hierarchy.issue(named("Alice"));
+    const TestCertificate bob = hierarchy.issue(named("Bob"));
 
     CrlSpec spec;
     spec.issuer = &hierarchy.intermediate;
@@ -364,7 +349,7 @@ TEST(SupportPkiTest, OpenSslVerdictsOnChains) {
         int expectedDepth;  // of the error; ignored for X509_V_OK
     };
     auto leafWith = [](const TestHierarchy& h, const std::function<void(CertificateSpec&)>& tweak) {
-        CertificateSpec spec = endEntity("Alice");
+        CertificateSpec spec = named("Alice");
         tweak(spec);
         return h.issue(spec);
     };
@@ -391,7 +376,7 @@ TEST(SupportPkiTest, OpenSslVerdictsOnChains) {
     const std::vector<Case> cases = {
         {"complete chain",
          [&](const TestHierarchy& h) {
-             return Setup{h.issue(endEntity("Alice")), {h.root}, {h.intermediate}, {}, 0};
+             return Setup{h.issue(named("Alice")), {h.root}, {h.intermediate}, {}, 0};
          },
          X509_V_OK, 0},
         {"expired leaf",
@@ -431,28 +416,28 @@ TEST(SupportPkiTest, OpenSslVerdictsOnChains) {
          X509_V_ERR_CERT_SIGNATURE_FAILURE, 0},
         {"intermediate missing",
          [&](const TestHierarchy& h) {
-             return Setup{h.issue(endEntity("Alice")), {h.root}, {}, {}, 0};
+             return Setup{h.issue(named("Alice")), {h.root}, {}, {}, 0};
          },
          X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY, 0},
         {"root present but not trusted",
          [&](const TestHierarchy& h) {
-             return Setup{h.issue(endEntity("Alice")), {}, {h.intermediate, h.root}, {}, 0};
+             return Setup{h.issue(named("Alice")), {}, {h.intermediate, h.root}, {}, 0};
          },
          X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN, 2},
         {"self-signed leaf, not trusted",
          [&](const TestHierarchy&) {
-             return Setup{makeCertificate(endEntity("Alice")), {}, {}, {}, 0};
+             return Setup{makeCertificate(named("Alice")), {}, {}, {}, 0};
          },
          X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT, 0},
         {"only the intermediate trusted",
          [&](const TestHierarchy& h) {
-             return Setup{h.issue(endEntity("Alice")), {h.intermediate}, {}, {}, 0};
+             return Setup{h.issue(named("Alice")), {h.intermediate}, {}, {}, 0};
          },
          X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT, 1},
         {"only the intermediate trusted, partial chains allowed",
          [&](const TestHierarchy& h) {
              return Setup{
-                 h.issue(endEntity("Alice")), {h.intermediate}, {}, {}, X509_V_FLAG_PARTIAL_CHAIN};
+                 h.issue(named("Alice")), {h.intermediate}, {}, {}, X509_V_FLAG_PARTIAL_CHAIN};
          },
          X509_V_OK, 0},
         {"impostor root with the same name",
@@ -462,14 +447,14 @@ TEST(SupportPkiTest, OpenSslVerdictsOnChains) {
              spec.isCA = true;
              spec.freshKey = true;
              return Setup{
-                 h.issue(endEntity("Alice")), {makeCertificate(spec)}, {h.intermediate}, {}, 0};
+                 h.issue(named("Alice")), {makeCertificate(spec)}, {h.intermediate}, {}, 0};
          },
          // Issuers are matched by key identifier too, so the impostor is no candidate.
          X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY, 1},
         {"trusted root with a corrupt signature",
          [&](const TestHierarchy&) {
              const TestCertificate root = corruptRoot();
-             CertificateSpec leaf = endEntity("Alice");
+             CertificateSpec leaf = named("Alice");
              leaf.issuer = &root;
              return Setup{makeCertificate(leaf), {root}, {}, {}, 0};
          },
@@ -478,21 +463,21 @@ TEST(SupportPkiTest, OpenSslVerdictsOnChains) {
         {"trusted root with a corrupt signature, self-signatures checked",
          [&](const TestHierarchy&) {
              const TestCertificate root = corruptRoot();
-             CertificateSpec leaf = endEntity("Alice");
+             CertificateSpec leaf = named("Alice");
              leaf.issuer = &root;
              return Setup{makeCertificate(leaf), {root}, {}, {}, X509_V_FLAG_CHECK_SS_SIGNATURE};
          },
          X509_V_ERR_CERT_SIGNATURE_FAILURE, 1},
         {"revoked",
          [&](const TestHierarchy& h) {
-             const TestCertificate leaf = h.issue(endEntity("Alice"));
+             const TestCertificate leaf = h.issue(named("Alice"));
              return Setup{leaf, {h.root}, {h.intermediate}, {crlOf(h, &leaf, noTweak)}, crlCheck};
          },
          X509_V_ERR_CERT_REVOKED, 0},
         {"another certificate revoked",
          [&](const TestHierarchy& h) {
-             const TestCertificate other = h.issue(endEntity("Bob"));
-             return Setup{h.issue(endEntity("Alice")),
+             const TestCertificate other = h.issue(named("Bob"));
+             return Setup{h.issue(named("Alice")),
                           {h.root},
                           {h.intermediate},
                           {crlOf(h, &other, noTweak)},
@@ -501,12 +486,12 @@ TEST(SupportPkiTest, OpenSslVerdictsOnChains) {
          X509_V_OK, 0},
         {"no CRL",
          [&](const TestHierarchy& h) {
-             return Setup{h.issue(endEntity("Alice")), {h.root}, {h.intermediate}, {}, crlCheck};
+             return Setup{h.issue(named("Alice")), {h.root}, {h.intermediate}, {}, crlCheck};
          },
          X509_V_ERR_UNABLE_TO_GET_CRL, 0},
         {"corrupt CRL signature",
          [&](const TestHierarchy& h) {
-             return Setup{h.issue(endEntity("Alice")),
+             return Setup{h.issue(named("Alice")),
                           {h.root},
                           {h.intermediate},
                           {crlOf(h, nullptr, [](CrlSpec& s) { s.corruptSignature = true; })},
@@ -515,7 +500,7 @@ TEST(SupportPkiTest, OpenSslVerdictsOnChains) {
          X509_V_ERR_CRL_SIGNATURE_FAILURE, 0},
         {"CRL past its next update",
          [&](const TestHierarchy& h) {
-             return Setup{h.issue(endEntity("Alice")),
+             return Setup{h.issue(named("Alice")),
                           {h.root},
                           {h.intermediate},
                           {crlOf(h, nullptr,
@@ -528,7 +513,7 @@ TEST(SupportPkiTest, OpenSslVerdictsOnChains) {
          X509_V_ERR_CRL_HAS_EXPIRED, 0},
         {"CRL checks all the way up, no CRL of the root",
          [&](const TestHierarchy& h) {
-             return Setup{h.issue(endEntity("Alice")),
+             return Setup{h.issue(named("Alice")),
                           {h.root},
                           {h.intermediate},
                           {crlOf(h, nullptr, noTweak)},
@@ -574,8 +559,8 @@ TEST(SupportPkiTest, OpenSslVerdictsOnChains) {
 TEST(SupportStoreTest, FilesHaveTheDocumentedLayoutAndModes) {
     const ScratchDir scratch;
     const TestHierarchy hierarchy;
-    const TestCertificate alice = hierarchy.issue(endEntity("Alice"));
-    const TestCertificate bob = hierarchy.issue(endEntity("Bob"));
+    const TestCertificate alice = hierarchy.issue(named("Alice"));
+    const TestCertificate bob = hierarchy.issue(named("Bob"));
     const std::vector<unsigned char> crl = makeCrl({&hierarchy.intermediate, {&bob}});
 
     TestStore store(scratch.path() / "store");
