@@ -81,40 +81,40 @@ Verdict chainVerdict(uint32_t errorStatus, bool issuerChain) {
     }
 }
 
-// Records the verdict's code and writes its chain position.
-void apply(const Verdict& verdict, char* status, bool& result) {
+// Builds the chain of `cert` and acts on its error status: records the code, writes the chain
+// position and `result`.  The step that follows, or nothing when the check ends with false.
+std::optional<Next> judgeChain(PCCERT_CONTEXT cert, bool issuerChain, GetChainFn getChain,
+                               char* status, bool revocationWanted, bool& result) {
+    const ChainPtr chain = buildChain(getChain, cert, 0);
+    if (!chain) {
+        recordError(kChainNotCreated, "");
+        status[kChainPosition] = '0';
+        return std::nullopt;
+    }
+    const Verdict verdict = chainVerdict(chain->TrustStatus.dwErrorStatus, issuerChain);
     if (verdict.code != 0) {
         recordError(verdict.code, "");
     }
     status[kChainPosition] = verdict.position;
     result = verdict.position == '1';
-}
-
-// A certificate outside its validity period (or badly nested in time) is judged by the chain
-// of its issuer, so that the chain position does not repeat the time position.  Returns the
-// check's final result when the check ends here, nothing when the revocation step follows.
-std::optional<bool> issuerStep(PCCERT_CONTEXT cert, char* status, bool revocationWanted,
-                               GetChainFn getChain, bool& result) {
-    // The verification flags that come back are not looked at.
-    const auto lookup = findIssuerInStores(cert, CERT_STORE_SIGNATURE_FLAG, kIssuerNotFound);
-    if (!lookup) {
-        return false;
-    }
-    const ChainPtr chain = buildChain(getChain, lookup->issuer.get(), 0);
-    if (!chain) {
-        recordError(kChainNotCreated, "");
-        status[kChainPosition] = '0';
-        return false;
-    }
-    const Verdict verdict = chainVerdict(chain->TrustStatus.dwErrorStatus, true);
-    apply(verdict, status, result);
     if (verdict.next == Next::Stop) {
         if (revocationWanted) {
             status[kRevocationPosition] = 'X';
         }
-        return false;
+        return std::nullopt;
     }
-    return std::nullopt;
+    return verdict.next;
+}
+
+// A certificate outside its validity period (or badly nested in time) is judged by the chain
+// of its issuer, so that the chain position does not repeat the time position.  False when
+// the check ends here, true when the revocation step follows.
+bool issuerStep(PCCERT_CONTEXT cert, char* status, bool revocationWanted, GetChainFn getChain,
+                bool& result) {
+    // The verification flags that come back are not looked at.
+    const auto lookup = findIssuerInStores(cert, CERT_STORE_SIGNATURE_FLAG, kIssuerNotFound);
+    return lookup &&
+           judgeChain(lookup->issuer.get(), true, getChain, status, revocationWanted, result);
 }
 
 // Makes sure a current CRL of the issuer is stored, then asks the chain engine whether the
@@ -199,24 +199,12 @@ bool checkCertificateChain(PCCERT_CONTEXT cert, char* status, bool revocationWan
     if (getChain == nullptr) {
         return false;
     }
-    const ChainPtr chain = buildChain(getChain, cert, 0);
-    if (!chain) {
-        recordError(kChainNotCreated, "");
-        status[kChainPosition] = '0';
+    const auto next = judgeChain(cert, false, getChain, status, revocationWanted, result);
+    if (!next) {
         return false;
     }
-    const Verdict verdict = chainVerdict(chain->TrustStatus.dwErrorStatus, false);
-    apply(verdict, status, result);
-    if (verdict.next == Next::Stop) {
-        if (revocationWanted) {
-            status[kRevocationPosition] = 'X';
-        }
+    if (*next == Next::Issuer && !issuerStep(cert, status, revocationWanted, getChain, result)) {
         return false;
-    }
-    if (verdict.next == Next::Issuer) {
-        if (const auto ended = issuerStep(cert, status, revocationWanted, getChain, result)) {
-            return *ended;
-        }
     }
     if (!revocationWanted) {
         return result;
