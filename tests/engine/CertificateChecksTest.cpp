@@ -244,7 +244,7 @@ class CertificateCasesTest : public CertificateChecksTest,
                              public ::testing::WithParamInterface<CheckCase> {
   protected:
     void TearDown() override {
-        fs::remove(crlCacheDirectory() + crlPath());
+        fs::remove(getProgramFilesDirectory() + crlPath());
         CertificateChecksTest::TearDown();
     }
     std::string crlPath() const { return "crl-" + std::to_string(server_.port()) + ".crl"; }
@@ -272,7 +272,7 @@ TEST_P(CertificateCasesTest, StatusCodeAndDownload) {
     EXPECT_EQ(dialog.lines[StatusDialog::kSigningRevocation].text,
               revocationStatusLine(status[3]).text);
     if (c.code == -40) {
-        EXPECT_FALSE(fs::exists(crlCacheDirectory() + crlPath())) << "nothing written";
+        EXPECT_FALSE(fs::exists(getProgramFilesDirectory() + crlPath())) << "nothing written";
     }
 }
 
@@ -300,8 +300,8 @@ TEST_F(CertificateChecksTest, DownloadedCrlServesLaterChecksFromTheStore) {
         EXPECT_STREQ(status, "11X1");
     }
     EXPECT_EQ(server.requestCount(path), 1);
-    EXPECT_TRUE(fs::exists(crlCacheDirectory() + path));
-    fs::remove(crlCacheDirectory() + path);
+    EXPECT_TRUE(fs::exists(getProgramFilesDirectory() + path));
+    fs::remove(getProgramFilesDirectory() + path);
 }
 
 TEST_F(CertificateChecksTest, EncodedCertificates) {
@@ -371,8 +371,8 @@ TEST(CacheFilesTest, SegmentsAndPlainNames) {
 
 TEST(CacheFilesTest, UnwritableProgramFolderFallsBackToUserCache) {
     ScratchDir scratch;
-    EXPECT_EQ(crlCacheDirectoryFor(getProgramDirectory()), getProgramDirectory());
-    const std::string fallback = crlCacheDirectoryFor("/nonexistent/folder/");
+    EXPECT_EQ(programFilesDirectoryFor(getProgramDirectory()), getProgramDirectory());
+    const std::string fallback = programFilesDirectoryFor("/nonexistent/folder/");
     EXPECT_EQ(fallback, scratch.path().string() + "/.cache/notar2/");
     EXPECT_TRUE(fs::is_directory(fallback));
 }

@@ -5,47 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <filesystem>
-
-#include "runtime/ProgramDirectory.h"
 
 namespace notar2 {
-namespace {
-
-std::string environment(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr ? value : "";
-}
-
-bool writableDirectory(const std::string& directory) {
-    struct stat info {};
-    return !directory.empty() && stat(directory.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
-           access(directory.c_str(), W_OK) == 0;
-}
-
-std::string userCacheDirectory() {
-    std::string base = environment("XDG_CACHE_HOME");
-    if (base.empty()) {
-        base = environment("HOME") + "/.cache";
-    }
-    const std::string directory = base + "/notar2/";
-    std::error_code ignored;
-    std::filesystem::create_directories(directory, ignored);
-    chmod(directory.c_str(), 0700);
-    return directory;
-}
-
-}  // namespace
-
-std::string crlCacheDirectory() { return crlCacheDirectoryFor(getProgramDirectory()); }
-
-// An installed program's folder is not writable for a normal user; the download would then
-// always fail, so the user's cache takes its place.
-std::string crlCacheDirectoryFor(const std::string& programDirectory) {
-    return writableDirectory(programDirectory) ? programDirectory : userCacheDirectory();
-}
-
 std::string lastURLSegment(const std::string& url) {
     const auto slash = url.rfind('/');
     return slash == std::string::npos ? url : url.substr(slash + 1);

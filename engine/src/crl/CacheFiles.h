@@ -7,12 +7,6 @@
 
 namespace notar2 {
 
-// The program directory when it can be written, else the user's cache folder
-// (${XDG_CACHE_HOME:-$HOME/.cache}/notar2/); with a trailing '/'.
-std::string crlCacheDirectory();
-// The same choice for a given program directory (for tests).
-std::string crlCacheDirectoryFor(const std::string& programDirectory);
-
 // The text after the last "/" (the whole text when there is none).
 std::string lastURLSegment(const std::string& url);
 

@@ -9,6 +9,7 @@
 #include "crl/CacheFiles.h"
 #include "crl/Download.h"
 #include "runtime/LastError.h"
+#include "runtime/ProgramDirectory.h"
 
 namespace notar2 {
 namespace {
@@ -63,7 +64,7 @@ Bytes retrieveCRL(PCCERT_CONTEXT cert, char* status) {
         status[kRevocationPosition] = 'X';
         return {};
     }
-    const std::string directory = crlCacheDirectory();
+    const std::string directory = getProgramFilesDirectory();
     if (downloadFile(url, directory) != DownloadResult::Stored) {
         return {};
     }

@@ -1,6 +1,7 @@
 #include "runtime/CertServices.h"
 
-#include <dlfcn.h>
+#include "runtime/ProgramDirectory.h"
+
 #include <notar2/DynamicLibrary.h>
 #include <notar2/certsvc.h>
 
@@ -11,20 +12,9 @@ namespace {
 // unloadCertServices() at engine termination, never by a static destructor afterwards.
 DynamicLibrary* gLibrary = nullptr;
 
-// The folder of the file this code was loaded from, with its trailing '/'.
-std::string ownDirectory() {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&ownDirectory), &info) == 0 || info.dli_fname == nullptr) {
-        return {};
-    }
-    const std::string path = info.dli_fname;
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 }  // namespace
 
-void loadCertServices() { loadCertServicesFrom(ownDirectory()); }
+void loadCertServices() { loadCertServicesFrom(getEngineDirectory()); }
 
 // Only the engine's own folder is searched, never the library path: the certificate services
 // decide what the engine trusts.
