@@ -6,8 +6,12 @@
 #include "runtime/XmlRuntime.h"
 
 namespace notar2 {
+namespace {
+bool gStarted = false;
+}  // namespace
 
 void startEngine() {
+    gStarted = true;
     setTraceEnabled(traceSwitchPresent());
     writeTrace("Initialise the XML system.\r\n");
     startXmlLibraries();
@@ -15,6 +19,10 @@ void startEngine() {
 }
 
 void stopEngine() {
+    if (!gStarted) {
+        return;
+    }
+    gStarted = false;
     // The chosen certificate belongs to the certificate services: release it while they are
     // still loaded.
     clearCurrentCertificate();

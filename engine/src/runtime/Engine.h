@@ -8,7 +8,7 @@ namespace notar2 {
 // certificate services.  Never fails: problems are traced and surface in later requests.
 void startEngine();
 
-// Undoes startEngine() in reverse order.
+// Undoes startEngine() in reverse order; once per start.
 void stopEngine();
 
 }  // namespace notar2

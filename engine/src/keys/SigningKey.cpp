@@ -1,0 +1,151 @@
+#include "keys/SigningKey.h"
+
+#include <openssl/evp.h>
+#include <xsec/dsig/DSIGConstants.hpp>
+#include <xsec/enc/OpenSSL/OpenSSLCryptoKeyHMAC.hpp>
+#include <xsec/enc/OpenSSL/OpenSSLCryptoKeyRSA.hpp>
+
+#include <cstring>
+
+#include "api/ResultCodes.h"
+#include "certs/CertFunctions.h"
+#include "certs/CertificateChecks.h"
+#include "certs/CertificateText.h"
+#include "certs/CurrentCertificate.h"
+#include "dialogs/Dialogs.h"
+#include "runtime/LastError.h"
+#include "runtime/Trace.h"
+
+namespace notar2 {
+namespace {
+
+void releaseContext(HCRYPTPROV context) {
+    auto release = NOTAR2_CERT_FUNCTION(CryptReleaseContext);
+    if (context != 0 && release != nullptr) {
+        release(context, 0);
+    }
+}
+
+int fail(int32_t code) {
+    recordError(code, "");
+    return code;
+}
+
+// A DSS context: the default provider, no container; a second try creates the key set.
+HCRYPTPROV acquireDssContext() {
+    auto acquire = NOTAR2_CERT_FUNCTION(CryptAcquireContextA);
+    HCRYPTPROV context = 0;
+    if (acquire != nullptr &&
+        (acquire(&context, nullptr, nullptr, PROV_DSS, 0) != 0 ||
+         acquire(&context, nullptr, nullptr, PROV_DSS, CRYPT_NEWKEYSET) != 0)) {
+        return context;
+    }
+    return 0;
+}
+
+// The RSA key object of a key handle; null for a key of another kind, which RSA-SHA1 cannot
+// sign with.
+std::unique_ptr<XSECCryptoKey> rsaKeyOf(HCRYPTKEY handle) {
+    auto getObject = NOTAR2_CERT_FUNCTION(CryptGetKeyObject);
+    auto* pkey = getObject != nullptr ? static_cast<EVP_PKEY*>(getObject(handle)) : nullptr;
+    if (pkey == nullptr) {
+        return nullptr;
+    }
+    std::unique_ptr<XSECCryptoKey> key;
+    if (EVP_PKEY_get_base_id(pkey) == EVP_PKEY_RSA) {
+        key = std::make_unique<OpenSSLCryptoKeyRSA>(pkey);  // takes a copy
+    }
+    EVP_PKEY_free(pkey);
+    return key;
+}
+
+}  // namespace
+
+SigningKey::~SigningKey() {
+    releaseContext(dssContext_);
+    releaseContext(keyContext_);
+}
+
+const XMLCh* SigningKey::signatureMethod() const {
+    return isHmac_ ? DSIGConstants::s_unicodeStrURIHMAC_SHA1
+                   : DSIGConstants::s_unicodeStrURIRSA_SHA1;
+}
+
+int acquireSigningKey(const NOTAR_PROP& prop, char* status, StatusDialog& dialog, SigningKey& key,
+                      bool traceSteps) {
+    const auto step = [traceSteps](const char* line) {
+        if (traceSteps) {
+            writeTrace(line);
+        }
+    };
+
+    writeTrace("Is HMAC?\r\n");
+    if (prop.hmacPassword != nullptr && prop.hmacPassword[0] != '\0') {
+        writeTrace("Yes.\r\n");
+        key.isHmac_ = true;
+        // The password's bytes as they stand are the key: no code page, no derivation.
+        auto hmac = std::make_unique<OpenSSLCryptoKeyHMAC>();
+        hmac->setKey(reinterpret_cast<unsigned char*>(const_cast<char*>(prop.hmacPassword)),
+                     static_cast<unsigned int>(std::strlen(prop.hmacPassword)));
+        key.key_ = std::move(hmac);
+        return kSuccess;
+    }
+    writeTrace("No.\r\n");
+
+    step("CryptAcquireContext.\r\n");
+    key.dssContext_ = acquireDssContext();
+    if (key.dssContext_ == 0) {
+        return fail(kDssContextFailed);
+    }
+
+    step("Show Cert Dlg.\r\n");
+    clearCurrentCertificate();
+    CertContextPtr chosen;
+    if (showCertificatePicker(chosen) != 1 || !chosen) {
+        return fail(kNoCertificateChosen);
+    }
+    setCurrentCertificate(chosen.release());
+
+    step("Validate Cert Status.\r\n");
+    setCertificateStatus(status, dialog, prop.bCheckCRL != 0);
+
+    step("CryptAcquireCertificatePrivateKey.\r\n");
+    auto acquireKey = NOTAR2_CERT_FUNCTION(CryptAcquireCertificatePrivateKey);
+    if (acquireKey == nullptr || acquireKey(currentCertificate(), 0, nullptr, &key.keyContext_,
+                                            &key.keySpec_, nullptr) == 0) {
+        key.keyContext_ = 0;
+        return fail(kPrivateKeyUnavailable);
+    }
+
+    // The crypto library's provider, installed at start-up, works with any key object, so no
+    // provider is made per key.
+    step("WinCAPICryptoProvider.\r\n");
+
+    step("CryptGetUserKey.\r\n");
+    auto getUserKey = NOTAR2_CERT_FUNCTION(CryptGetUserKey);
+    auto destroyKey = NOTAR2_CERT_FUNCTION(CryptDestroyKey);
+    HCRYPTKEY handle = 0;
+    if (getUserKey == nullptr || getUserKey(key.keyContext_, key.keySpec_, &handle) == 0 ||
+        handle == 0) {
+        return fail(kKeyHandleUnavailable);
+    }
+    std::unique_ptr<XSECCryptoKey> rsa = rsaKeyOf(handle);
+    if (destroyKey != nullptr) {
+        destroyKey(handle);
+    }
+    if (!rsa) {
+        return fail(kKeyHandleUnavailable);
+    }
+
+    step("WinCAPICryptoKeyRSA.\r\n");
+    key.key_ = std::move(rsa);
+
+    step("WinCAPICryptoX509.\r\n");
+    key.certificateText_ = certificateText(currentCertificate());
+
+    step("CertFreeCertificateContext.\r\n");
+    clearCurrentCertificate();
+    return kSuccess;
+}
+
+}  // namespace notar2

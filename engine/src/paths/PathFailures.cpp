@@ -1,0 +1,40 @@
+#include "paths/PathFailures.h"
+
+#include <xercesc/dom/DOMException.hpp>
+#include <xercesc/util/XMLException.hpp>
+#include <xsec/framework/XSECException.hpp>
+
+#include <string>
+
+#include "api/ResultCodes.h"
+#include "runtime/LastError.h"
+#include "xml/XmlText.h"
+
+namespace notar2 {
+namespace {
+
+int32_t record(int32_t code, const std::string& message) {
+    recordError(code, message);
+    return code;
+}
+
+}  // namespace
+
+int32_t recordCurrentException(int32_t securityCode) {
+    try {
+        throw;
+    } catch (const XSECException& e) {
+        return record(securityCode, toUtf8(e.getMsg()));
+    } catch (const xercesc::XMLException& e) {
+        return record(kXmlParseFailed, toUtf8(e.getMessage()));
+    } catch (const xercesc::DOMException& e) {
+        return record(kDomException, "DOMException error code: " + std::to_string(e.code) +
+                                         "\nMessage: " + toUtf8(e.getMessage()));
+    } catch (const char* text) {
+        return record(kUnexpectedException, text != nullptr ? text : "");
+    } catch (...) {
+        return record(kUnexpectedException, "");
+    }
+}
+
+}  // namespace notar2

@@ -1,0 +1,62 @@
+#include "xml/DocumentParser.h"
+
+#include <xercesc/sax/ErrorHandler.hpp>
+#include <xercesc/sax/SAXParseException.hpp>
+
+#include "runtime/XmlRuntime.h"
+#include "xml/XmlText.h"
+
+namespace notar2 {
+namespace {
+
+class CollectingErrorHandler final : public xercesc::ErrorHandler {
+  public:
+    void warning(const xercesc::SAXParseException&) override {}
+    void error(const xercesc::SAXParseException& e) override { collect(e); }
+    void fatalError(const xercesc::SAXParseException& e) override { collect(e); }
+    void resetErrors() override {}
+
+    std::string first;
+
+  private:
+    void collect(const xercesc::SAXParseException& e) {
+        if (first.empty()) {
+            first = toUtf8(e.getSystemId()) + ":" + std::to_string(e.getLineNumber()) + ":" +
+                    std::to_string(e.getColumnNumber()) + ": " + toUtf8(e.getMessage());
+        }
+    }
+};
+
+// The handler is the parser's only while this parse runs.
+class HandlerScope {
+  public:
+    HandlerScope(xercesc::XercesDOMParser& parser, xercesc::ErrorHandler& handler)
+        : parser_(parser) {
+        parser_.setErrorHandler(&handler);
+    }
+    ~HandlerScope() { parser_.setErrorHandler(nullptr); }
+
+  private:
+    xercesc::XercesDOMParser& parser_;
+};
+
+}  // namespace
+
+ParsedDocument parseDocument(const char* fileName) {
+    xercesc::XercesDOMParser* parser = sharedParser();
+    if (parser == nullptr) {
+        throw "The XML parser could not be started.";
+    }
+    CollectingErrorHandler handler;
+    {
+        const HandlerScope scope(*parser, handler);
+        parser->parse(fileName);
+    }
+    ParsedDocument parsed;
+    parsed.errorCount = static_cast<int>(parser->getErrorCount());
+    parsed.firstError = handler.first;
+    parsed.document = parsed.errorCount == 0 ? parser->getDocument() : nullptr;
+    return parsed;
+}
+
+}  // namespace notar2

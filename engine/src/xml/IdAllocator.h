@@ -1,0 +1,21 @@
+// The Id values given to the selected elements: taken from the request's list in order, then
+// generated from the last value taken with a counter ("a;b" and four selections give a, b, b1
+// and b2); without a list "data1", "data2" and so on.
+#pragma once
+
+#include <string>
+
+namespace notar2 {
+
+class IdAllocator {
+  public:
+    explicit IdAllocator(const char* idList);
+    std::string next();
+
+  private:
+    std::string list_;
+    std::string base_;
+    int counter_ = 1;
+};
+
+}  // namespace notar2
