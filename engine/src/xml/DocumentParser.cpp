@@ -20,10 +20,14 @@ class CollectingErrorHandler final : public xercesc::ErrorHandler {
 
   private:
     void collect(const xercesc::SAXParseException& e) {
-        if (first.empty()) {
-            first = toUtf8(e.getSystemId()) + ":" + std::to_string(e.getLineNumber()) + ":" +
-                    std::to_string(e.getColumnNumber()) + ": " + toUtf8(e.getMessage());
+        if (!first.empty()) {
+            return;
         }
+        const std::string where = toUtf8(e.getSystemId());
+        first = where.empty() ? toUtf8(e.getMessage())
+                              : where + ":" + std::to_string(e.getLineNumber()) + ":" +
+                                    std::to_string(e.getColumnNumber()) + ": " +
+                                    toUtf8(e.getMessage());
     }
 };
 

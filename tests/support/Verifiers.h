@@ -1,0 +1,27 @@
+// Independent XML-Signature verifiers for what the engine signs: xmlsec1, and the second
+// verifier kept beside the repository (shared/verifiers/dsigverify.py).
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace notar2::test {
+
+struct ProgramRun {
+    int exitCode = -1;   // -1 when the program could not be started or did not exit
+    std::string output;  // standard output and standard error
+};
+
+// Runs argv[0] (searched in PATH) with the arguments and waits for it.
+ProgramRun runProgram(const std::vector<std::string>& argv);
+
+// `xmlsec1 --verify OPTIONS FILE`.
+ProgramRun xmlsecVerify(const std::filesystem::path& file, std::vector<std::string> options);
+
+// The second verifier; nothing when its script is not beside the repository.
+std::optional<std::filesystem::path> dsigVerifierScript();
+ProgramRun dsigVerify(const std::filesystem::path& file, const std::vector<std::string>& options);
+
+}  // namespace notar2::test
