@@ -309,8 +309,8 @@ TEST_F(SignXmlTest, EnvelopedDocumentElementGetsNoId) {
 TEST_F(SignXmlTest, DetachedSignatureCountsAsLastChildDuringTheWalk) {
     const EngineResult result = engine_.sign(request("3;X;", SIG_TYPE_DETACHED, nullptr, true));
     ASSERT_EQ(result.error(), 1) << engine_.errorMessage();
-    EXPECT_TRUE(std::regex_search(std::string(result.xml()),
-                                  std::regex("<ds:Signature [^>]*Id=\"data1\"")))
+    EXPECT_TRUE(
+        std::regex_search(std::string(result.xml()), std::regex("<ds:Signature [^>]*Id=\"data1\"")))
         << result.xml();
 }
 
@@ -366,6 +366,16 @@ TEST_F(SignXmlTest, KeyFailures) {
     EXPECT_EQ(result.error(), -4);
     EXPECT_STREQ(result.status(), "11XX");
     EXPECT_EQ(result.xml(), nullptr);
+
+    // Signing is RSA-SHA1: a key of another kind is refused when its handle is taken.
+    CertificateSpec spec = named("Elliptic");
+    spec.ellipticKey = true;
+    const TestCertificate elliptic = hierarchy_.issue(spec);
+    store_.addToMy(elliptic, "elliptic");
+    setenv("NOTAR2_CERT", elliptic.thumbprintHex().c_str(), 1);
+    const EngineResult refused = engine_.sign(prop);
+    EXPECT_EQ(refused.error(), -5);
+    EXPECT_STREQ(refused.status(), "11XX");
 }
 
 TEST_F(SignXmlTest, ChainProblemStillSigns) {

@@ -111,12 +111,15 @@ std::shared_ptr<X509> parseCertificate(const std::vector<unsigned char>& der) {
     return std::shared_ptr<X509>(cert, X509_free);
 }
 
-std::shared_ptr<EVP_PKEY> newKey(int bits) {
-    if (bits <= 0) {
+std::shared_ptr<EVP_PKEY> newKey(const CertificateSpec& spec) {
+    if (spec.ellipticKey) {
+        return std::shared_ptr<EVP_PKEY>(check(EVP_EC_gen("P-256"), "EVP_EC_gen"), EVP_PKEY_free);
+    }
+    if (spec.keyBits <= 0) {
         throw std::invalid_argument("key size must be positive");
     }
-    return std::shared_ptr<EVP_PKEY>(check(EVP_RSA_gen(static_cast<unsigned>(bits)), "EVP_RSA_gen"),
-                                     EVP_PKEY_free);
+    return std::shared_ptr<EVP_PKEY>(
+        check(EVP_RSA_gen(static_cast<unsigned>(spec.keyBits)), "EVP_RSA_gen"), EVP_PKEY_free);
 }
 
 std::shared_ptr<EVP_PKEY> keyFor(const CertificateSpec& spec) {
@@ -130,15 +133,15 @@ std::shared_ptr<EVP_PKEY> keyFor(const CertificateSpec& spec) {
         (void)initialised;
 
         const std::lock_guard<std::mutex> lock(mutex);
-        auto& key = pool[{spec.keyBits, spec.commonName}];
+        auto& key = pool[{spec.ellipticKey ? 0 : spec.keyBits, spec.commonName}];
         if (!key) {
-            key = newKey(spec.keyBits);
+            key = newKey(spec);
         }
         if (issuerKey == nullptr || EVP_PKEY_eq(key.get(), issuerKey) != 1) {
             return key;
         }
     }
-    return newKey(spec.keyBits);
+    return newKey(spec);
 }
 
 IntegerPtr randomSerial() {

@@ -58,8 +58,9 @@ struct CertificateSpec {
     std::vector<std::string> extendedKeyUsages;
     bool corruptSignature = false;  // flip a bit of the signature after signing
     int keyBits = 2048;
-    long serial = 0;        // 0: a random positive serial
-    std::string serialHex;  // when set, the serial as hex digits ("01a2"); overrides serial
+    bool ellipticKey = false;  // a P-256 key instead of RSA; keyBits is then not used
+    long serial = 0;           // 0: a random positive serial
+    std::string serialHex;     // when set, the serial as hex digits ("01a2"); overrides serial
     // Keys are slow to make, so they are pooled for the process by (commonName, keyBits):
     // certificates with the same common name share a key, as a renewed certificate does.
     // A certificate never gets its issuer's key.  Set freshKey for a key of its own, e.g.
