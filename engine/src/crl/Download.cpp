@@ -4,7 +4,7 @@
 
 #include "api/ResultCodes.h"
 #include "crl/CacheFiles.h"
-#include "crl/HttpClient.h"
+#include "net/HttpClient.h"
 #include "runtime/LastError.h"
 
 namespace notar2 {

@@ -1,15 +1,9 @@
 // Signing chosen elements of one XML document: detached (the signature added to the
 // document), enveloped (the signature inside the last chosen element) or enveloping (a new
 // document: the signature holding a copy of the document).
-#include <xercesc/dom/DOMImplementation.hpp>
-#include <xercesc/dom/DOMImplementationRegistry.hpp>
 #include <xsec/dsig/DSIGConstants.hpp>
-#include <xsec/dsig/DSIGKeyInfoX509.hpp>
 #include <xsec/dsig/DSIGReference.hpp>
-#include <xsec/dsig/DSIGSignature.hpp>
-#include <xsec/framework/XSECProvider.hpp>
 
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -17,6 +11,7 @@
 #include "api/ResultCodes.h"
 #include "certs/CertificateStatus.h"
 #include "dialogs/Dialogs.h"
+#include "dsig/Signature.h"
 #include "keys/SigningKey.h"
 #include "paths/PathFailures.h"
 #include "paths/SigningPaths.h"
@@ -32,26 +27,6 @@ namespace notar2 {
 namespace {
 
 using namespace xercesc;
-
-struct DocumentReleaser {
-    void operator()(DOMDocument* document) const { document->release(); }
-};
-using OwnedDocument = std::unique_ptr<DOMDocument, DocumentReleaser>;
-
-// A signature of a provider, released through it: deleting the provider does not free it.
-class SignatureHandle {
-  public:
-    explicit SignatureHandle(XSECProvider& provider)
-        : provider_(provider), signature_(provider.newSignature()) {}
-    ~SignatureHandle() { provider_.releaseSignature(signature_); }
-    SignatureHandle(const SignatureHandle&) = delete;
-    SignatureHandle& operator=(const SignatureHandle&) = delete;
-    DSIGSignature* operator->() const { return signature_; }
-
-  private:
-    XSECProvider& provider_;
-    DSIGSignature* signature_;
-};
 
 void setId(DOMElement* element, const std::string& id) {
     const XmlText name("Id");
@@ -69,7 +44,7 @@ NOTAR_RESULT answer(const std::optional<std::string>& xml, const char* status, i
     return {xml ? newResultString(*xml) : nullptr, newResultString(status), code};
 }
 
-// Steps 3 to 13: the document, the signature over the selected elements, the signed text.
+// The document, the signature over the selected elements, and the signed text.
 // Returns the text, or nothing with `code` set.
 std::optional<std::string> signDocument(const NOTAR_PROP& prop, const std::string& nodePaths,
                                         SigningKey& key, int32_t& code) {
@@ -86,27 +61,20 @@ std::optional<std::string> signDocument(const NOTAR_PROP& prop, const std::strin
         DOMDocument* source = parsed.document;
         const int type = prop.sigType;
 
-        DOMImplementation* core = DOMImplementationRegistry::getDOMImplementation(XmlText("Core"));
         OwnedDocument envelope;
         DOMDocument* output = source;
         if (type == SIG_TYPE_ENVELOPING) {
-            envelope.reset(core->createDocument(nullptr, XmlText("ROOT"), nullptr));
+            envelope = newPlaceholderDocument();
             output = envelope.get();
         }
         DOMElement* walkRoot = output->getDocumentElement();
 
-        XSECProvider provider;
-        const SignatureHandle signature(provider);
-        signature->setDSIGNSPrefix(XmlText("ds"));
-        DOMElement* signatureElement = signature->createBlankSignature(
-            output, DSIGConstants::s_unicodeStrURIC14N_NOC, key.signatureMethod());
+        Signature signature;
+        DOMElement* signatureElement = signature.createBlank(output, key);
         if (signatureElement == nullptr) {
             recordError(kSignatureCreationFailed, "");
             code = kSignatureCreationFailed;
             return std::nullopt;
-        }
-        if (!key.isHmac()) {
-            signature->appendX509Data()->appendX509Certificate(XmlText(key.certificateText()));
         }
 
         if (type == SIG_TYPE_DETACHED) {
@@ -138,8 +106,7 @@ std::optional<std::string> signDocument(const NOTAR_PROP& prop, const std::strin
                 setId(current, id);
                 uri = "#" + id;
             }
-            DSIGReference* reference =
-                signature->createReference(XmlText(uri), DSIGConstants::s_unicodeStrURISHA1);
+            DSIGReference* reference = signature.addReference(uri);
             if (type == SIG_TYPE_ENVELOPED) {
                 reference->appendEnvelopedSignatureTransform();
                 reference->appendCanonicalizationTransform(
@@ -161,9 +128,7 @@ std::optional<std::string> signDocument(const NOTAR_PROP& prop, const std::strin
 
         writeTrace("Signing.\r\n");
         securityCode = kSignatureComputationFailed;
-        signature->load();
-        signature->setSigningKey(key.releaseKey());
-        signature->sign();
+        signature.sign(key);
         securityCode = kSecurityException;
 
         writeTrace("Getting the result.\r\n");

@@ -24,10 +24,10 @@ class CollectingErrorHandler final : public xercesc::ErrorHandler {
             return;
         }
         const std::string where = toUtf8(e.getSystemId());
-        first = where.empty() ? toUtf8(e.getMessage())
-                              : where + ":" + std::to_string(e.getLineNumber()) + ":" +
-                                    std::to_string(e.getColumnNumber()) + ": " +
-                                    toUtf8(e.getMessage());
+        first = where.empty()
+                    ? toUtf8(e.getMessage())
+                    : where + ":" + std::to_string(e.getLineNumber()) + ":" +
+                          std::to_string(e.getColumnNumber()) + ": " + toUtf8(e.getMessage());
     }
 };
 

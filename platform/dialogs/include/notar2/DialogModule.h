@@ -63,8 +63,8 @@ typedef struct Notar2DialogModule {
     int (*pickCertificate)(const Notar2CertificateRow* rows, int count,
                            const Notar2PickerCallbacks* callbacks);
 
-    /* The status window ("Status") with 3 or 4 lines.  With a non-null showCertificate it has
-     * a Show Certificate button that calls it. */
+    /* The status window ("Status") with 3 or 4 lines.  The four-line window has a Show
+     * Certificate button, which calls showCertificate when it is not null. */
     void (*showStatus)(const Notar2StatusLine* lines, int count, void* context,
                        void (*showCertificate)(void* context));
 

@@ -1,5 +1,5 @@
-// A small HTTP client for revocation lists: plain HTTP only, bounded in time, delivering
-// the body in reads of at most kReadSize bytes.
+// A small client for resources named by URL: bounded in time, failing on HTTP error
+// statuses, delivering the body in reads of at most kReadSize bytes.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +20,13 @@ enum class FetchStatus {
 // Called with each read (at most kReadSize bytes); returning false stops the transfer.
 using ReadHandler = std::function<bool(const unsigned char* data, std::size_t length)>;
 
-FetchStatus fetchUrl(const std::string& url, const ReadHandler& onRead);
+// The schemes a fetch may use, also across redirects, in libcurl's notation ("http",
+// "http,https,ftp").
+struct FetchPolicy {
+    const char* protocols = "http";
+};
+
+FetchStatus fetchUrl(const std::string& url, const ReadHandler& onRead,
+                     const FetchPolicy& policy = {});
 
 }  // namespace notar2

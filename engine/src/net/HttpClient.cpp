@@ -1,4 +1,4 @@
-#include "crl/HttpClient.h"
+#include "net/HttpClient.h"
 
 #include <curl/curl.h>
 
@@ -34,7 +34,7 @@ size_t receive(char* data, size_t size, size_t count, void* user) {
 
 }  // namespace
 
-FetchStatus fetchUrl(const std::string& url, const ReadHandler& onRead) {
+FetchStatus fetchUrl(const std::string& url, const ReadHandler& onRead, const FetchPolicy& policy) {
     const std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
     if (!curl) {
         return FetchStatus::CannotOpen;
@@ -43,8 +43,8 @@ FetchStatus fetchUrl(const std::string& url, const ReadHandler& onRead) {
     CURL* handle = curl.get();
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
     curl_easy_setopt(handle, CURLOPT_USERAGENT, kUserAgent);
-    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http");
-    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http");
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, policy.protocols);
+    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, policy.protocols);
     curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(handle, CURLOPT_MAXREDIRS, kMaxRedirects);
     // An error page is no revocation list.

@@ -1,0 +1,45 @@
+#include "dsig/Signature.h"
+
+#include <xercesc/dom/DOMImplementation.hpp>
+#include <xercesc/dom/DOMImplementationRegistry.hpp>
+#include <xsec/dsig/DSIGConstants.hpp>
+#include <xsec/dsig/DSIGKeyInfoX509.hpp>
+
+#include "dsig/Base64References.h"
+#include "keys/SigningKey.h"
+#include "xml/XmlText.h"
+
+namespace notar2 {
+
+Signature::Signature() : signature_(provider_.newSignature()) {}
+
+Signature::~Signature() { provider_.releaseSignature(signature_); }
+
+xercesc::DOMElement* Signature::createBlank(xercesc::DOMDocument* document, const SigningKey& key) {
+    signature_->setDSIGNSPrefix(XmlText("ds"));
+    xercesc::DOMElement* element = signature_->createBlankSignature(
+        document, DSIGConstants::s_unicodeStrURIC14N_NOC, key.signatureMethod());
+    if (element != nullptr && !key.isHmac()) {
+        signature_->appendX509Data()->appendX509Certificate(XmlText(key.certificateText()));
+    }
+    return element;
+}
+
+DSIGReference* Signature::addReference(const std::string& uri) {
+    return signature_->createReference(XmlText(uri), DSIGConstants::s_unicodeStrURISHA1);
+}
+
+void Signature::sign(SigningKey& key) {
+    signature_->load();
+    supplyBase64Transforms(*signature_);
+    signature_->setSigningKey(key.releaseKey());
+    signature_->sign();
+}
+
+OwnedDocument newPlaceholderDocument() {
+    xercesc::DOMImplementation* core =
+        xercesc::DOMImplementationRegistry::getDOMImplementation(XmlText("Core"));
+    return OwnedDocument(core->createDocument(nullptr, XmlText("ROOT"), nullptr));
+}
+
+}  // namespace notar2

@@ -1,0 +1,50 @@
+// An XML signature being made: the provider and signature objects, released together.
+#pragma once
+
+#include <xercesc/dom/DOMDocument.hpp>
+#include <xercesc/dom/DOMElement.hpp>
+#include <xsec/dsig/DSIGReference.hpp>
+#include <xsec/dsig/DSIGSignature.hpp>
+#include <xsec/framework/XSECProvider.hpp>
+
+#include <memory>
+#include <string>
+
+namespace notar2 {
+
+class SigningKey;
+
+class Signature {
+  public:
+    Signature();
+    ~Signature();  // a provider does not free its signatures when deleted
+    Signature(const Signature&) = delete;
+    Signature& operator=(const Signature&) = delete;
+
+    // The blank Signature element ("ds" prefix, Canonical XML 1.0 without comments, the
+    // key's method) in `document`, with KeyInfo holding the certificate of a certificate key.
+    // Null when the library could not make it.
+    xercesc::DOMElement* createBlank(xercesc::DOMDocument* document, const SigningKey& key);
+
+    DSIGReference* addReference(const std::string& uri);
+
+    // Loads the signature from its elements and signs it with the key, which it takes over.
+    void sign(SigningKey& key);
+
+    DSIGSignature* operator->() const { return signature_; }
+
+  private:
+    XSECProvider provider_;
+    DSIGSignature* signature_;
+};
+
+struct DocumentReleaser {
+    void operator()(xercesc::DOMDocument* document) const { document->release(); }
+};
+using OwnedDocument = std::unique_ptr<xercesc::DOMDocument, DocumentReleaser>;
+
+// A new document, without namespace or document type, whose document element is a
+// placeholder named ROOT.
+OwnedDocument newPlaceholderDocument();
+
+}  // namespace notar2
