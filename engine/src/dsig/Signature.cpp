@@ -6,12 +6,24 @@
 #include <xsec/dsig/DSIGKeyInfoX509.hpp>
 
 #include "dsig/Base64References.h"
+#include "dsig/UrlResolver.h"
 #include "keys/SigningKey.h"
 #include "xml/XmlText.h"
 
 namespace notar2 {
 
-Signature::Signature() : signature_(provider_.newSignature()) {}
+namespace {
+
+// The provider keeps a copy of the resolver for each signature it makes.
+XSECProvider& withResolver(XSECProvider& provider) {
+    UrlResolver resolver;
+    provider.setDefaultURIResolver(&resolver);
+    return provider;
+}
+
+}  // namespace
+
+Signature::Signature() : signature_(withResolver(provider_).newSignature()) {}
 
 Signature::~Signature() { provider_.releaseSignature(signature_); }
 

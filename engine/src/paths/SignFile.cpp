@@ -1,10 +1,61 @@
+// Signing one file of any kind: detached (a file-URI reference) or enveloping (the file's
+// bytes carried in Base64 inside the signature).
+#include <xsec/dsig/DSIGReference.hpp>
+
+#include "api/ResultCodes.h"
+#include "dsig/Signature.h"
+#include "keys/SigningKey.h"
+#include "paths/FileContent.h"
+#include "paths/PathFailures.h"
+#include "paths/SigningPath.h"
 #include "paths/SigningPaths.h"
-#include "paths/UnavailablePath.h"
+#include "runtime/LastError.h"
+#include "runtime/Trace.h"
+#include "xml/DocumentWriter.h"
 
 namespace notar2 {
+namespace {
 
-NOTAR_RESULT SignFile(NOTAR_PROP) {
-    return unavailablePath("Entering SignFile()\r\n", "Signing a file");
+constexpr const char* kObjectId = "data1";
+
+std::optional<std::string> signFile(const NOTAR_PROP& prop, SigningKey& key, int32_t& code) {
+    try {
+        writeTrace("Parsing File.\r\n");
+        const OwnedDocument document = newPlaceholderDocument();
+        Signature signature;
+        xercesc::DOMElement* element = signature.createBlank(document.get(), key);
+        if (element == nullptr) {
+            recordError(kSignatureCreationFailed, "");
+            code = kSignatureCreationFailed;
+            return std::nullopt;
+        }
+        document->replaceChild(element, document->getDocumentElement())->release();
+
+        const std::string fileName = prop.cFileNames;
+        if (prop.sigType == SIG_TYPE_ENVELOPING) {
+            appendBase64Object(element, kObjectId, fileName, encodeFileBase64(fileName));
+            // The digest is taken over the decoded text: the file's own bytes.
+            signature.addReference(std::string("#") + kObjectId)->appendBase64Transform();
+        } else {
+            signature.addReference(fileUri(fileName));
+        }
+
+        writeTrace("Signing.\r\n");
+        signature.sign(key);
+        writeTrace("Getting result.\r\n");
+        return serializeDocument(document.get());
+    } catch (...) {
+        code = recordCurrentException(kSecurityException);
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+NOTAR_RESULT SignFile(NOTAR_PROP prop) {
+    const PathFrame frame{"Entering SignFile()\r\n", "Exiting SignFile().\r\n", false, {}};
+    return runSigningPath(
+        prop, frame, [&](SigningKey& key, int32_t& code) { return signFile(prop, key, code); });
 }
 
 }  // namespace notar2

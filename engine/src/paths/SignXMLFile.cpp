@@ -7,13 +7,12 @@
 #include <optional>
 #include <string>
 
-#include "api/EngineStrings.h"
 #include "api/ResultCodes.h"
-#include "certs/CertificateStatus.h"
-#include "dialogs/Dialogs.h"
 #include "dsig/Signature.h"
 #include "keys/SigningKey.h"
+#include "paths/FileContent.h"
 #include "paths/PathFailures.h"
+#include "paths/SigningPath.h"
 #include "paths/SigningPaths.h"
 #include "runtime/LastError.h"
 #include "runtime/Trace.h"
@@ -28,20 +27,9 @@ namespace {
 
 using namespace xercesc;
 
-void setId(DOMElement* element, const std::string& id) {
-    const XmlText name("Id");
-    element->setAttributeNS(nullptr, name, XmlText(id));
-    // References find their element by this attribute.
-    element->setIdAttributeNS(nullptr, name, true);
-}
-
 void appendLineFeedAndSignature(DOMElement* parent, DOMElement* signature) {
     parent->appendChild(parent->getOwnerDocument()->createTextNode(XmlText("\n")));
     parent->appendChild(signature);
-}
-
-NOTAR_RESULT answer(const std::optional<std::string>& xml, const char* status, int32_t code) {
-    return {xml ? newResultString(*xml) : nullptr, newResultString(status), code};
 }
 
 // The document, the signature over the selected elements, and the signed text.
@@ -103,7 +91,7 @@ std::optional<std::string> signDocument(const NOTAR_PROP& prop, const std::strin
             }
             std::string uri;
             if (type != SIG_TYPE_ENVELOPED || current != walkRoot) {
-                setId(current, id);
+                setIdAttribute(current, id);
                 uri = "#" + id;
             }
             DSIGReference* reference = signature.addReference(uri);
@@ -142,38 +130,15 @@ std::optional<std::string> signDocument(const NOTAR_PROP& prop, const std::strin
 }  // namespace
 
 NOTAR_RESULT SignXMLFile(NOTAR_PROP prop) {
-    writeTrace("Entering SignXMLFile().\r\n");
-    char status[] = "XXXX";
-    writeTrace("Clear error code.\r\n");
-    resetLastError();
-    StatusDialog dialog = StatusDialog::forSigning();
-
-    // Text that selects nothing would sign nothing: refused before anything is asked.
     const std::string nodePaths = prop.xmlNodePaths != nullptr ? prop.xmlNodePaths : "";
-    if (!nodePathsSelectAnything(nodePaths)) {
-        return answer(std::nullopt, status, kInvalidParameters);
-    }
-
-    std::optional<std::string> xml;
-    bool certificateKey = false;
-    int32_t code = kSuccess;
-    {
-        SigningKey key;
-        code = acquireSigningKey(prop, status, dialog, key, false);
-        if (code != kSuccess) {
-            return answer(std::nullopt, status, code);
-        }
-        certificateKey = !key.isHmac();
-        xml = signDocument(prop, nodePaths, key, code);
-    }  // the key's contexts are released here
-    if (!xml) {
-        return answer(std::nullopt, status, code);
-    }
-    if (prop.bShowDlg != 0 && certificateKey) {
-        showStatusDialog(dialog);
-    }
-    writeTrace("Exiting SignXMLFile.\r\n");
-    return answer(xml, status, getLastErrorCode());
+    PathFrame frame{"Entering SignXMLFile().\r\n", "Exiting SignXMLFile.\r\n", false, {}};
+    // Text that selects nothing would sign nothing: refused before anything is asked.
+    frame.beforeKey = [&] {
+        return nodePathsSelectAnything(nodePaths) ? kSuccess : kInvalidParameters;
+    };
+    return runSigningPath(prop, frame, [&](SigningKey& key, int32_t& code) {
+        return signDocument(prop, nodePaths, key, code);
+    });
 }
 
 }  // namespace notar2

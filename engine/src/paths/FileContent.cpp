@@ -1,0 +1,85 @@
+#include "paths/FileContent.h"
+
+#include <xercesc/dom/DOMDocument.hpp>
+#include <xercesc/dom/DOMText.hpp>
+#include <xsec/enc/XSCrypt/XSCryptCryptoBase64.hpp>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+#include "mime/MimeTypes.h"
+#include "xml/XmlText.h"
+
+namespace notar2 {
+namespace {
+
+// The file is encoded piece by piece, so it is never held whole besides its Base64 text.
+constexpr std::size_t kReadPiece = 1024000;
+constexpr std::size_t kEncodedPiece = 2048000;
+
+}  // namespace
+
+std::string fileUri(const std::string& fileName) {
+    const auto colon = fileName.find(':');
+    std::string path = colon == std::string::npos ? fileName : fileName.substr(colon + 1);
+    for (char& c : path) {
+        if (c == '\\') {
+            c = '/';
+        }
+    }
+    return "file://" + path;
+}
+
+std::string encodeFileBase64(const std::string& fileName) {
+    std::ifstream file(fileName, std::ios::binary);
+    if (!file) {
+        static thread_local std::string message;
+        message = "Cannot open " + fileName + ": " + std::strerror(errno);
+        throw message.c_str();
+    }
+    std::vector<unsigned char> piece(kReadPiece);
+    std::vector<unsigned char> encoded(kEncodedPiece);
+    std::string base64;
+    XSCryptCryptoBase64 encoder;
+    encoder.encodeInit();
+    while (file) {
+        file.read(reinterpret_cast<char*>(piece.data()),
+                  static_cast<std::streamsize>(piece.size()));
+        const auto count = static_cast<unsigned int>(file.gcount());
+        if (count == 0) {
+            break;
+        }
+        const unsigned int length = encoder.encode(piece.data(), count, encoded.data(),
+                                                   static_cast<unsigned int>(encoded.size()));
+        base64.append(reinterpret_cast<const char*>(encoded.data()), length);
+    }
+    if (file.bad()) {
+        throw "The file could not be read.";
+    }
+    const unsigned int rest =
+        encoder.encodeFinish(encoded.data(), static_cast<unsigned int>(encoded.size()));
+    base64.append(reinterpret_cast<const char*>(encoded.data()), rest);
+    return base64;
+}
+
+void setIdAttribute(xercesc::DOMElement* element, const std::string& id) {
+    const XmlText name("Id");
+    element->setAttributeNS(nullptr, name, XmlText(id));
+    element->setIdAttributeNS(nullptr, name, true);
+}
+
+xercesc::DOMElement* appendBase64Object(xercesc::DOMElement* signature, const std::string& id,
+                                        const std::string& fileName, const std::string& base64) {
+    xercesc::DOMDocument* document = signature->getOwnerDocument();
+    xercesc::DOMElement* object = document->createElementNS(nullptr, XmlText("Object"));
+    setIdAttribute(object, id);
+    object->setAttributeNS(nullptr, XmlText("MimeType"), XmlText(getMimeType(fileName)));
+    object->setAttributeNS(nullptr, XmlText("Encoding"), XmlText("Base64"));
+    signature->appendChild(object);
+    object->appendChild(document->createTextNode(XmlText(base64)));
+    return object;
+}
+
+}  // namespace notar2
