@@ -47,6 +47,8 @@ class DialogBackend {
     // The password typed, or "" when the prompt was cancelled.
     virtual std::string promptPassword() = 0;
     virtual void openFile(const std::string& path) = 0;
+    // A message with an OK button; without anyone to read it, it goes to standard error.
+    virtual void showMessage(const std::string& text) = 0;
 };
 
 // The back-end that NOTAR2_UI names ("qt", "tty" or "none"); by default Qt when a display is

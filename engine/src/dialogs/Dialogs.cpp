@@ -34,6 +34,8 @@ void showStatusDialog(const StatusDialog& dialog) {
 
 std::string promptHmacPassword() { return chooseDialogBackend()->promptPassword(); }
 
+void showMessageBox(const std::string& text) { chooseDialogBackend()->showMessage(text); }
+
 void showCertificate(const std::string& certificateText, DialogBackend& backend) {
     const std::string path = writeCertificateFile(certificateText);
     if (!path.empty()) {

@@ -21,6 +21,9 @@ void showStatusDialog(const StatusDialog& dialog);
 // The HMAC password prompt: the text typed, "" when cancelled.
 std::string promptHmacPassword();
 
+// A message box with an OK button.
+void showMessageBox(const std::string& text);
+
 // Writes the certificate (Base64 DER) to "tmp.cer" and opens it with the desktop's opener.
 void showCertificate(const std::string& certificateText, DialogBackend& backend);
 

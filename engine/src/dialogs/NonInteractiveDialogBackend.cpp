@@ -2,6 +2,7 @@
 // any case) and is cancelled without it; the prompt answers empty; status windows are
 // skipped.
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 
 #include "dialogs/DialogBackend.h"
@@ -35,6 +36,9 @@ class NonInteractiveDialogBackend final : public DialogBackend {
     void showStatus(const StatusDialog&, const std::function<void()>&) override {}
     std::string promptPassword() override { return {}; }
     void openFile(const std::string&) override {}
+    void showMessage(const std::string& text) override {
+        std::fprintf(stderr, "%s\n", text.c_str());
+    }
 };
 
 }  // namespace

@@ -105,6 +105,12 @@ class TerminalDialogBackend final : public DialogBackend {
 
     void openFile(const std::string& path) override { openWithDesktop(path); }
 
+    void showMessage(const std::string& text) override {
+        write(text + "\n");
+        write("Enter to close: ");
+        readLine();
+    }
+
   private:
     void write(const std::string& text) const {
         std::size_t done = 0;

@@ -70,16 +70,19 @@ void setIdAttribute(xercesc::DOMElement* element, const std::string& id) {
     element->setIdAttributeNS(nullptr, name, true);
 }
 
-xercesc::DOMElement* appendBase64Object(xercesc::DOMElement* signature, const std::string& id,
-                                        const std::string& fileName, const std::string& base64) {
-    xercesc::DOMDocument* document = signature->getOwnerDocument();
-    xercesc::DOMElement* object = document->createElementNS(nullptr, XmlText("Object"));
+xercesc::DOMElement* appendObject(xercesc::DOMElement* signature) {
+    xercesc::DOMElement* object =
+        signature->getOwnerDocument()->createElementNS(nullptr, XmlText("Object"));
+    signature->appendChild(object);
+    return object;
+}
+
+void fillBase64Object(xercesc::DOMElement* object, const std::string& id,
+                      const std::string& fileName, const std::string& base64) {
     setIdAttribute(object, id);
     object->setAttributeNS(nullptr, XmlText("MimeType"), XmlText(getMimeType(fileName)));
     object->setAttributeNS(nullptr, XmlText("Encoding"), XmlText("Base64"));
-    signature->appendChild(object);
-    object->appendChild(document->createTextNode(XmlText(base64)));
-    return object;
+    object->appendChild(object->getOwnerDocument()->createTextNode(XmlText(base64)));
 }
 
 }  // namespace notar2

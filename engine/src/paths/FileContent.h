@@ -15,10 +15,13 @@ std::string fileUri(const std::string& fileName);
 // C string naming the file when it cannot be read.
 std::string encodeFileBase64(const std::string& fileName);
 
-// Appends to `signature` an element Object (no prefix, no namespace) with the attributes Id,
-// MimeType (of `fileName`) and Encoding "Base64", holding `base64`.  Returns it.
-xercesc::DOMElement* appendBase64Object(xercesc::DOMElement* signature, const std::string& id,
-                                        const std::string& fileName, const std::string& base64);
+// Appends to `signature` an empty element Object (no prefix, no namespace) and returns it.
+xercesc::DOMElement* appendObject(xercesc::DOMElement* signature);
+
+// Makes `object` carry a file: the attributes Id, MimeType (of `fileName`) and Encoding
+// "Base64", and the file's Base64 text.
+void fillBase64Object(xercesc::DOMElement* object, const std::string& id,
+                      const std::string& fileName, const std::string& base64);
 
 // Gives `element` the attribute Id, replacing one it had, and registers it as its Id so that
 // "#" + id references find it.

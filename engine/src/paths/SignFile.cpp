@@ -33,7 +33,8 @@ std::optional<std::string> signFile(const NOTAR_PROP& prop, SigningKey& key, int
 
         const std::string fileName = prop.cFileNames;
         if (prop.sigType == SIG_TYPE_ENVELOPING) {
-            appendBase64Object(element, kObjectId, fileName, encodeFileBase64(fileName));
+            fillBase64Object(appendObject(element), kObjectId, fileName,
+                             encodeFileBase64(fileName));
             // The digest is taken over the decoded text: the file's own bytes.
             signature.addReference(std::string("#") + kObjectId)->appendBase64Transform();
         } else {

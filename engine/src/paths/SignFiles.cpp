@@ -1,10 +1,161 @@
+// Several files under one signature: detached (one file-URI reference each) or enveloping
+// (one Object each: an XML member's document element, whose chosen elements are referenced,
+// or any other file in Base64).
+#include <xsec/dsig/DSIGReference.hpp>
+
+#include <string>
+#include <vector>
+
+#include "api/ResultCodes.h"
+#include "dialogs/Dialogs.h"
+#include "dsig/Signature.h"
+#include "keys/SigningKey.h"
+#include "mime/MimeTypes.h"
+#include "paths/FileContent.h"
+#include "paths/PathFailures.h"
+#include "paths/SigningPath.h"
 #include "paths/SigningPaths.h"
-#include "paths/UnavailablePath.h"
+#include "runtime/LastError.h"
+#include "runtime/Trace.h"
+#include "xml/DocumentParser.h"
+#include "xml/DocumentWriter.h"
+#include "xml/IdAllocator.h"
+#include "xml/NodePathWalk.h"
 
 namespace notar2 {
+namespace {
 
-NOTAR_RESULT SignFiles(NOTAR_PROP) {
-    return unavailablePath("Entering SignFiles.\r\n", "Signing several files");
+using xercesc::DOMElement;
+
+// The names before each ";" (one is added at the end when missing), up to the first empty
+// name: "a.txt;;b.txt" names a.txt only.
+std::vector<std::string> memberList(std::string names) {
+    if (names.empty() || names.back() != ';') {
+        names += ';';
+    }
+    std::vector<std::string> members;
+    for (std::size_t start = 0, end;
+         (end = names.find(';', start)) != std::string::npos && end != start; start = end + 1) {
+        members.push_back(names.substr(start, end - start));
+    }
+    return members;
+}
+
+// The node-path entries of the XML members, each ended by "@"; missing ones are empty.
+class NodePathEntries {
+  public:
+    explicit NodePathEntries(const char* entries) : rest_(entries != nullptr ? entries : "") {}
+    std::string next() {
+        const auto end = rest_.find('@');
+        if (end == std::string::npos) {
+            return {};
+        }
+        std::string entry = rest_.substr(0, end);
+        rest_.erase(0, end + 1);
+        return entry;
+    }
+
+  private:
+    std::string rest_;
+};
+
+bool isXmlMember(const std::string& name) { return getFileExtension(name) == "xml"; }
+
+// An XML member: its document element copied into `object`, the elements its entry selects
+// given Ids and referenced.  Returns the path's failure code, or 1.
+int32_t addXmlMember(const std::string& name, DOMElement* object, const std::string& entry,
+                     Signature& signature, IdAllocator& ids) {
+    const ParsedDocument parsed = parseDocument(name.c_str());
+    if (parsed.errorCount > 0) {
+        recordError(kXmlParseFailed, parsed.firstError);
+        return kXmlParseFailed;
+    }
+    writeTrace("Is XML? Yes.\r\n");
+    object->appendChild(
+        object->getOwnerDocument()->importNode(parsed.document->getDocumentElement(), true));
+    int32_t result = kSuccess;
+    walkNodePaths(object, entry, SIG_TYPE_ENVELOPING, [&](DOMElement* current) {
+        if (current == nullptr) {
+            // The entry led to no element: nothing sound can be signed.
+            recordError(kUnexpectedException, "The node path of " + name + " names no element.");
+            result = kUnexpectedException;
+            return false;
+        }
+        const std::string id = ids.next();
+        setIdAttribute(current, id);
+        signature.addReference("#" + id);
+        return true;
+    });
+    return result;
+}
+
+std::optional<std::string> signFiles(const NOTAR_PROP& prop,
+                                     const std::vector<std::string>& members, SigningKey& key,
+                                     int32_t& code) {
+    int32_t securityCode = kSecurityException;
+    try {
+        const OwnedDocument document = newPlaceholderDocument();
+        Signature signature;
+        DOMElement* element = signature.createBlank(document.get(), key);
+        if (element == nullptr) {
+            showMessageBox("Could not find <Signature> node");
+            code = kSignatureCreationFailed;
+            return std::nullopt;
+        }
+        IdAllocator ids(prop.cURIId);
+
+        if (prop.sigType == SIG_TYPE_ENVELOPING) {
+            NodePathEntries entries(prop.xmlNodePaths);
+            std::string entry = entries.next();
+            for (const std::string& member : members) {
+                writeTrace("Parsing File.\r\n");
+                DOMElement* object = appendObject(element);
+                if (isXmlMember(member)) {
+                    code = addXmlMember(member, object, entry, signature, ids);
+                    if (code != kSuccess) {
+                        return std::nullopt;
+                    }
+                    entry = entries.next();
+                    continue;
+                }
+                writeTrace("Is XML? No.\r\n");
+                const std::string base64 = encodeFileBase64(member);
+                const std::string id = ids.next();
+                fillBase64Object(object, id, member, base64);
+                signature.addReference("#" + id)->appendBase64Transform();
+            }
+        } else {
+            for (const std::string& member : members) {
+                signature.addReference(fileUri(member));
+            }
+        }
+        document->replaceChild(element, document->getDocumentElement())->release();
+
+        writeTrace("Signing.\r\n");
+        securityCode = kSignatureComputationFailed;
+        signature.sign(key);
+        securityCode = kSecurityException;
+        writeTrace("Getting the result.\r\n");
+        return serializeDocument(document.get());
+    } catch (...) {
+        code = recordCurrentException(securityCode);
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+NOTAR_RESULT SignFiles(NOTAR_PROP prop) {
+    std::vector<std::string> members;
+    PathFrame frame{"Entering SignFiles.\r\n", "Exiting SignFiles().\r\n", false, {}};
+    frame.beforeKey = [&] {
+        writeTrace("Counting files.\r\n");
+        members = memberList(prop.cFileNames);
+        return kSuccess;
+    };
+    return runSigningPath(prop, frame, [&](SigningKey& key, int32_t& code) {
+        return signFiles(prop, members, key, code);
+    });
 }
 
 }  // namespace notar2

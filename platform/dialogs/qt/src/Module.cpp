@@ -15,6 +15,7 @@ NOTAR2_EXPORT const Notar2DialogModule* notar2_dialog_module() {
         table.promptPassword = notar2::dialogs::promptPassword;
         table.freeText = notar2::dialogs::freeText;
         table.openFile = notar2::dialogs::openFile;
+        table.showMessage = notar2::dialogs::showMessage;
         return table;
     }();
     return &module;

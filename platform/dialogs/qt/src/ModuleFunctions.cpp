@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDesktopServices>
 #include <QList>
+#include <QMessageBox>
 #include <QUrl>
 
 #include <cstdlib>
@@ -89,6 +90,12 @@ void openFile(const char* path) {
     }
     const QUrl url = QUrl::fromLocalFile(QString::fromUtf8(path));
     runOnGuiThread([&] { QDesktopServices::openUrl(url); });
+}
+
+void showMessage(const char* text) {
+    const QString message = QString::fromUtf8(text != nullptr ? text : "");
+    runOnGuiThread(
+        [&] { QMessageBox::information(nullptr, QStringLiteral("Notar 2.0"), message); });
 }
 
 }  // namespace notar2::dialogs
