@@ -1,10 +1,65 @@
+// Signing a web or FTP resource: a detached signature whose one reference is the URL; the
+// library fetches the resource (through the engine's resolver) to digest it.
+#include <xercesc/framework/XMLFormatter.hpp>
+
+#include <iostream>
+
+#include "api/ResultCodes.h"
+#include "dsig/Signature.h"
+#include "keys/SigningKey.h"
+#include "paths/PathFailures.h"
+#include "paths/SigningPath.h"
 #include "paths/SigningPaths.h"
-#include "paths/UnavailablePath.h"
+#include "runtime/LastError.h"
+#include "runtime/Trace.h"
+#include "xml/NodeTextWriter.h"
 
 namespace notar2 {
+namespace {
 
-NOTAR_RESULT SignURL(NOTAR_PROP) {
-    return unavailablePath("Entering SignURL.\r\n", "Signing a URL");
+std::optional<std::string> signUrl(const NOTAR_PROP& prop, SigningKey& key, int32_t& code) {
+    int32_t securityCode = kSecurityException;
+    try {
+        writeTrace("Parsing File.\r\n");
+        const OwnedDocument document = newPlaceholderDocument();
+        Signature signature;
+        xercesc::DOMElement* element = signature.createBlank(document.get(), key);
+        if (element == nullptr) {
+            recordError(kSignatureCreationFailed, "");
+            code = kSignatureCreationFailed;
+            return std::nullopt;
+        }
+        document->replaceChild(element, document->getDocumentElement())->release();
+        // The URL byte for byte: no escaping, no normalisation.
+        signature.addReference(prop.cFileNames);
+
+        writeTrace("Signing.\r\n");
+        securityCode = kSignatureCreationFailed;  // a resource that cannot be read fails here
+        signature.sign(key);
+        securityCode = kSecurityException;
+
+        writeTrace("Getting the result.\r\n");
+        StreamFormatTarget target;
+        xercesc::XMLFormatter formatter("UTF-8", nullptr, &target, xercesc::XMLFormatter::NoEscapes,
+                                        xercesc::XMLFormatter::UnRep_CharRef);
+        writeNode(std::cout, document.get(), formatter);
+        return sharedOutputStream();
+    } catch (...) {
+        code = recordCurrentException(securityCode);
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+NOTAR_RESULT SignURL(NOTAR_PROP prop) {
+    PathFrame frame{"Entering SignURL.\r\n", "Exiting SignURL().\r\n", true, {}};
+    frame.beforeKey = [] {
+        sharedOutputStream().clear();
+        return kSuccess;
+    };
+    return runSigningPath(prop, frame,
+                          [&](SigningKey& key, int32_t& code) { return signUrl(prop, key, code); });
 }
 
 }  // namespace notar2
