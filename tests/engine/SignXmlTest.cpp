@@ -12,27 +12,17 @@
 #include <string>
 #include <vector>
 
-#include "EngineLibrary.h"
-#include "ScratchDir.h"
-#include "Verifiers.h"
-#include "pki/TestPki.h"
+#include "SigningTest.h"
 
 namespace notar2::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kPassword = "s3cr\xC3\xA9t";  // bytes as they stand, not ASCII only
 constexpr const char* kDocument =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
     "<root><a>alpha</a><b><b0>beta zero</b0><b1 Id=\"old\">beta one</b1></b><c>gamma</c>"
     "</root>\n";
-
-enum class Verifier {
-    Xmlsec,               // as produced
-    XmlsecRenamedObject,  // Object renamed ds:Object in a copy: no reference covers its name
-    Dsig,                 // a reference covers the Object element itself
-};
 
 struct SignCase {
     const char* name;
@@ -183,80 +173,38 @@ std::vector<std::string> referenceUris(const std::string& xml) {
     return uris;
 }
 
-std::string replaced(std::string text, const std::string& from, const std::string& to) {
-    const auto at = text.find(from);
-    return at == std::string::npos ? text : text.replace(at, from.size(), to);
-}
-
-class SignXmlTest : public ::testing::Test {
+class SignXmlTest : public SigningTest {
   protected:
     void SetUp() override {
-        hierarchy_.install(store_);
-        signer_ = hierarchy_.issue(named("Signer"));
-        store_.addToMy(signer_, "signer");
-        setenv("NOTAR2_CERT", signer_.thumbprintHex().c_str(), 1);
-        scratch_.write("root.pem", hierarchy_.root.pem());
-        scratch_.write("intermediate.pem", hierarchy_.intermediate.pem());
-        scratch_.write("signer.pem", signer_.pem());
-        scratch_.write("hmac.key", kPassword);
+        SigningTest::SetUp();
         document_ = scratch_.write("doc.xml", kDocument);
-        ASSERT_TRUE(engine_.complete()) << engine_.loadError();
     }
 
     NOTAR_PROP request(const char* nodePaths, int type, const char* ids, bool hmac) const {
-        NOTAR_PROP prop = makeRequest(document_.c_str(), type, nodePaths);
+        NOTAR_PROP prop = SigningTest::request(document_.c_str(), type, nodePaths, hmac);
         prop.cURIId = ids;
-        prop.hmacPassword = hmac ? kPassword : nullptr;
         return prop;
     }
 
-    // Verifies `xml` as it stands and once changed, with the verifier the case needs.
+    // Verifies `xml` as it stands, then with one byte of `tampered` changed.
     void verifyWithTamperCheck(const std::string& xml, Verifier verifier, bool hmac,
                                const std::vector<std::string>& idElements,
                                const std::string& tampered) {
-        std::string text = xml;
-        if (verifier == Verifier::XmlsecRenamedObject) {
-            text = replaced(replaced(text, "<Object>", "<ds:Object>"), "</Object>", "</ds:Object>");
+        if (verifier == Verifier::Dsig && !dsigVerifierScript()) {
+            GTEST_SKIP() << "the second verifier is not beside the repository";
         }
-        std::string changed = text;
+        const ProgramRun intact = verify(xml, verifier, hmac, idElements);
+        EXPECT_EQ(intact.exitCode, 0) << intact.output << "\n" << xml;
+        std::string changed = xml;
         const auto at = changed.find(">" + tampered + "<");
         ASSERT_NE(at, std::string::npos) << "no signed text " << tampered;
         changed[at + 1] = static_cast<char>(changed[at + 1] ^ 0x01);
-
-        for (const bool intact : {true, false}) {
-            const fs::path file =
-                scratch_.write(intact ? "signed.xml" : "changed.xml", intact ? text : changed);
-            ProgramRun run;
-            if (verifier == Verifier::Dsig) {
-                if (!dsigVerifierScript()) {
-                    GTEST_SKIP() << "the second verifier is not beside the repository";
-                }
-                run = dsigVerify(file, hmac ? std::vector<std::string>{"--hmac", "hmac.key"}
-                                            : std::vector<std::string>{"--cert", "signer.pem"});
-            } else {
-                std::vector<std::string> options =
-                    hmac ? std::vector<std::string>{"--hmackey", "hmac.key"}
-                         : std::vector<std::string>{"--trusted-pem", "root.pem", "--untrusted-pem",
-                                                    "intermediate.pem"};
-                for (const auto& name : idElements) {
-                    options.insert(options.end(), {"--id-attr:Id", name});
-                }
-                run = xmlsecVerify(file, options);
-            }
-            if (intact) {
-                EXPECT_EQ(run.exitCode, 0) << run.output << "\n" << text;
-            } else {
-                EXPECT_NE(run.exitCode, 0) << "a changed document verified:\n" << changed;
-            }
-        }
+        EXPECT_NE(verify(changed, verifier, hmac, idElements, "changed.xml").exitCode, 0)
+            << "a changed document verified:\n"
+            << changed;
     }
 
-    ScratchDir scratch_;
-    TestStore store_{scratch_.path() / "store"};
-    TestHierarchy hierarchy_;
-    TestCertificate signer_;
     fs::path document_;
-    EngineLibrary engine_;
 };
 
 class SignCasesTest : public SignXmlTest, public ::testing::WithParamInterface<SignCase> {};
@@ -290,13 +238,8 @@ TEST_P(SignCasesTest, SignsAndVerifies) {
     verifyWithTamperCheck(xml, c.verifier, c.hmac, idElements(c), c.tampered);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sign, SignCasesTest, ::testing::ValuesIn(kCases), [](const auto& row) {
-    std::string name;
-    for (const char* p = row.param.name; *p != '\0'; ++p) {
-        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-    }
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Sign, SignCasesTest, ::testing::ValuesIn(kCases),
+                         [](const auto& row) { return caseName(row.param.name); });
 
 TEST_F(SignXmlTest, EnvelopedDocumentElementGetsNoId) {
     const EngineResult result = engine_.sign(request("X;", SIG_TYPE_ENVELOPED, nullptr, false));

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <stdexcept>
 #include <vector>
 
 #include "mime/MimeTypes.h"
@@ -35,9 +36,7 @@ std::string fileUri(const std::string& fileName) {
 std::string encodeFileBase64(const std::string& fileName) {
     std::ifstream file(fileName, std::ios::binary);
     if (!file) {
-        static thread_local std::string message;
-        message = "Cannot open " + fileName + ": " + std::strerror(errno);
-        throw message.c_str();
+        throw std::runtime_error("Cannot open " + fileName + ": " + std::strerror(errno));
     }
     std::vector<unsigned char> piece(kReadPiece);
     std::vector<unsigned char> encoded(kEncodedPiece);
@@ -56,7 +55,7 @@ std::string encodeFileBase64(const std::string& fileName) {
         base64.append(reinterpret_cast<const char*>(encoded.data()), length);
     }
     if (file.bad()) {
-        throw "The file could not be read.";
+        throw std::runtime_error("Cannot read " + fileName);
     }
     const unsigned int rest =
         encoder.encodeFinish(encoded.data(), static_cast<unsigned int>(encoded.size()));

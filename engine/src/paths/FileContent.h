@@ -11,8 +11,8 @@ namespace notar2 {
 // "/home/u/a.txt" gives "file:///home/u/a.txt"; a relative name is used whole.
 std::string fileUri(const std::string& fileName);
 
-// The whole file as one continuous Base64 text, read and encoded in fixed pieces.  Throws a
-// C string naming the file when it cannot be read.
+// The whole file as one continuous Base64 text, read and encoded in fixed pieces.  Throws
+// std::runtime_error naming the file when it cannot be read.
 std::string encodeFileBase64(const std::string& fileName);
 
 // Appends to `signature` an empty element Object (no prefix, no namespace) and returns it.

@@ -4,6 +4,7 @@
 #include <xercesc/util/XMLException.hpp>
 #include <xsec/framework/XSECException.hpp>
 
+#include <exception>
 #include <string>
 
 #include "api/ResultCodes.h"
@@ -32,6 +33,8 @@ int32_t recordCurrentException(int32_t securityCode) {
                                          "\nMessage: " + toUtf8(e.getMessage()));
     } catch (const char* text) {
         return record(kUnexpectedException, text != nullptr ? text : "");
+    } catch (const std::exception& e) {
+        return record(kUnexpectedException, e.what());
     } catch (...) {
         return record(kUnexpectedException, "");
     }

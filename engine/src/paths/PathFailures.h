@@ -6,8 +6,8 @@
 namespace notar2 {
 
 // Records the exception being handled and returns its code: an XML-Security exception gives
-// `securityCode`, an XML exception -7, a DOM exception -8, a thrown C string or anything
-// else 0.  Call only inside a catch block.
+// `securityCode`, an XML exception -7, a DOM exception -8, a thrown text (a C string or a
+// standard exception, whose text is recorded) or anything else 0.  Call only inside a catch block.
 int32_t recordCurrentException(int32_t securityCode);
 
 }  // namespace notar2

@@ -158,6 +158,11 @@ class CrlServer::Impl {
             case Behaviour::NotFound:
                 notFound(response);
                 return;
+            case Behaviour::ServerError:
+                response.status = 500;
+                response.set_content("<html><body>Internal Server Error</body></html>",
+                                     "text/html");
+                return;
             case Behaviour::Oversized:
                 response.set_content_provider(
                     route.oversizeBytes, kFillerType,

@@ -15,7 +15,8 @@ class CrlServer {
     enum class Behaviour {
         Normal,     // 200 with the body
         Slow,       // 200 with the body after `delay`; nothing at all is sent before
-        NotFound,   // 404 with a small HTML page
+        NotFound,     // 404 with a small HTML page
+        ServerError,  // 500 with a small HTML page
         Oversized,  // 200 with `oversizeBytes` bytes of filler, announced in Content-Length
         // The same filler chunked, without Content-Length: a client learns the size only by
         // reading, so this is the case that proves a read limit, not just a length check.

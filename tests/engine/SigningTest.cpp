@@ -1,0 +1,77 @@
+#include "SigningTest.h"
+
+#include <cctype>
+#include <cstdlib>
+
+namespace notar2::test {
+
+void SigningTest::SetUp() {
+    hierarchy_.install(store_);
+    signer_ = hierarchy_.issue(named("Signer"));
+    store_.addToMy(signer_, "signer");
+    setenv("NOTAR2_CERT", signer_.thumbprintHex().c_str(), 1);
+    scratch_.write("root.pem", hierarchy_.root.pem());
+    scratch_.write("intermediate.pem", hierarchy_.intermediate.pem());
+    scratch_.write("signer.pem", signer_.pem());
+    scratch_.write("hmac.key", kPassword);
+    ASSERT_TRUE(engine_.complete()) << engine_.loadError();
+}
+
+NOTAR_PROP SigningTest::request(const char* fileNames, int type, const char* nodePaths,
+                                bool hmac) const {
+    NOTAR_PROP prop = makeRequest(fileNames, type, nodePaths);
+    prop.hmacPassword = hmac ? kPassword : nullptr;
+    return prop;
+}
+
+ProgramRun SigningTest::verify(const std::string& xml, Verifier verifier, bool hmac,
+                               const std::vector<std::string>& idElements,
+                               const std::string& fileName) {
+    std::string text = xml;
+    if (verifier == Verifier::XmlsecRenamedObject) {
+        std::string renamed;
+        for (std::size_t at = 0;;) {
+            const auto open = text.find("<Object", at);
+            const auto close = text.find("</Object>", at);
+            const auto next = std::min(open, close);
+            if (next == std::string::npos) {
+                renamed += text.substr(at);
+                break;
+            }
+            renamed += text.substr(at, next - at) + (next == open ? "<ds:Object" : "</ds:Object>");
+            at = next + (next == open ? 7 : 9);
+        }
+        text = renamed;
+    }
+    const auto file = scratch_.write(fileName, text);
+    if (verifier == Verifier::Dsig) {
+        return dsigVerify(file, hmac ? std::vector<std::string>{"--hmac", "hmac.key"}
+                                     : std::vector<std::string>{"--cert", "signer.pem"});
+    }
+    std::vector<std::string> options = {"--enabled-reference-uris", "empty,same-doc,local,remote"};
+    if (hmac) {
+        options.insert(options.end(), {"--hmackey", "hmac.key"});
+    } else {
+        options.insert(options.end(),
+                       {"--trusted-pem", "root.pem", "--untrusted-pem", "intermediate.pem"});
+    }
+    for (const auto& name : idElements) {
+        options.insert(options.end(), {"--id-attr:Id", name});
+    }
+    return xmlsecVerify(file, options);
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    const auto at = text.find(from);
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+std::string caseName(const char* description) {
+    std::string name;
+    for (const char* p = description; *p != '\0'; ++p) {
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    }
+    return name;
+}
+
+}  // namespace notar2::test
