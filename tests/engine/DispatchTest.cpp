@@ -102,8 +102,13 @@ TEST_P(DispatchTest, RoutesOrRefuses) {
     ASSERT_TRUE(engine.complete()) << engine.loadError();
 
     // An earlier request leaves a message; a refusal must not touch it.
-    { engine.sign(makeRequest("earlier.txt", 0)); }
+    {
+        NOTAR_PROP earlier = makeRequest("earlier.txt", SIG_TYPE_ENVELOPING);
+        earlier.hmacPassword = "password";
+        engine.sign(earlier);
+    }
     const std::string earlierMessage = engine.errorMessage();
+    ASSERT_FALSE(earlierMessage.empty());
     const std::string traceBefore = scratch_.read("Debug.txt");
 
     NOTAR_PROP prop = makeRequest(c.fileNames, c.sigType, c.nodePaths);

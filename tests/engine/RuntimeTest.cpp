@@ -14,6 +14,13 @@ namespace {
 
 constexpr const char* kStartUpLine = "Initialise the XML system.\r\n";
 
+// A request that fails and records a message: a missing file to carry, with a password.
+NOTAR_PROP failingRequest() {
+    NOTAR_PROP prop = makeRequest("missing.txt", SIG_TYPE_ENVELOPING);
+    prop.hmacPassword = "password";
+    return prop;
+}
+
 class RuntimeTest : public ::testing::Test {
   protected:
     // One load, one request, one unload: what every caller of the engine does.
@@ -65,7 +72,7 @@ TEST_F(RuntimeTest, RecordingIsTracedWithCodeThenMessage) {
     scratch_.write("Notar2DEBUG", "");
     EngineLibrary engine;
     ASSERT_TRUE(engine.complete());
-    engine.sign(makeRequest("a.txt", 0));
+    engine.sign(failingRequest());
     const std::string message = engine.errorMessage();
     ASSERT_FALSE(message.empty());
     const std::string trace = scratch_.read("Debug.txt");
@@ -82,7 +89,7 @@ TEST_F(RuntimeTest, ErrorMessageFollowsTheRecord) {
     EXPECT_EQ(engine.errorMessage(), "") << "nothing recorded after loading";
     EXPECT_EQ(engine.lastGetErrorMsgResult(), 1);
 
-    engine.sign(makeRequest("a.txt", 0));
+    engine.sign(failingRequest());
     const std::string recorded = engine.errorMessage();
     EXPECT_FALSE(recorded.empty());
     EXPECT_EQ(engine.lastGetErrorMsgResult(), 1);

@@ -10,7 +10,8 @@ class DSIGSignature;
 
 namespace notar2 {
 
-// Call after DSIGSignature::load() and before sign() or verify().
+// Call once the references exist (made, or read by DSIGSignature::load()) and before sign()
+// or verify().
 void supplyBase64Transforms(DSIGSignature& signature);
 
 }  // namespace notar2

@@ -42,7 +42,8 @@ DSIGReference* Signature::addReference(const std::string& uri) {
 }
 
 void Signature::sign(SigningKey& key) {
-    signature_->load();
+    // The signature was built here, so its references already exist: loading it again from
+    // its elements would replace them, and the library does not free the ones it replaces.
     supplyBase64Transforms(*signature_);
     signature_->setSigningKey(key.releaseKey());
     signature_->sign();

@@ -28,7 +28,7 @@ class Signature {
 
     DSIGReference* addReference(const std::string& uri);
 
-    // Loads the signature from its elements and signs it with the key, which it takes over.
+    // Signs with the key, which the signature takes over.
     void sign(SigningKey& key);
 
     DSIGSignature* operator->() const { return signature_; }
