@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -44,11 +45,64 @@ bool isNetworkUrl(const std::string& url) {
            (scheme == "http" || scheme == "https" || scheme == "ftp");
 }
 
+std::string percentDecoded(const std::string& text) {
+    std::string decoded;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+            decoded += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            decoded += text[i];
+        }
+    }
+    return decoded;
+}
+
+// The local path a file reference names: "file:///p" or "file:/p" gives "/p", a plain path
+// is taken as it is, and a relative one starts from `folder`.
+std::filesystem::path localPath(const std::string& reference, const std::string& folder) {
+    std::string path = percentDecoded(reference.substr(0, reference.find_first_of("?#")));
+    if (path.rfind("file:", 0) == 0) {
+        path.erase(0, 5);
+        if (path.rfind("//", 0) == 0) {
+            path.erase(0, 2);  // an authority other than none (a host) makes a relative path
+        }
+    }
+    return path.empty() || path[0] != '/' ? std::filesystem::path(folder) / path
+                                          : std::filesystem::path(path);
+}
+
+bool isWithin(const std::filesystem::path& path, const std::string& folder) {
+    std::error_code error;
+    const auto target = std::filesystem::weakly_canonical(path, error);
+    const auto root = std::filesystem::weakly_canonical(folder, error);
+    if (error) {
+        return false;
+    }
+    const auto relative = target.lexically_relative(root);
+    return !relative.empty() && *relative.begin() != "..";
+}
+
+[[noreturn]] void refuse(const std::string& message) {
+    throw XSECException(XSECException::ErrorOpeningURI, XmlText(message).get());
+}
+
 }  // namespace
+
+UrlResolver::UrlResolver(std::string allowedFolder) : allowedFolder_(std::move(allowedFolder)) {
+    if (!allowedFolder_.empty()) {
+        setBaseURI(XmlText("file://" + allowedFolder_ + "/"));
+    }
+}
 
 xercesc::BinInputStream* UrlResolver::resolveURI(const XMLCh* uri) {
     const std::string url = toUtf8(uri);
     if (!isNetworkUrl(url)) {
+        if (!allowedFolder_.empty() && !isWithin(localPath(url, allowedFolder_), allowedFolder_)) {
+            refuse("The reference " + url + " names a file outside the document's folder");
+        }
         return XSECURIResolverXerces::resolveURI(uri);
     }
     std::vector<unsigned char> body;
@@ -60,12 +114,11 @@ xercesc::BinInputStream* UrlResolver::resolveURI(const XMLCh* uri) {
         },
         FetchPolicy{"http,https,ftp"});
     if (status != FetchStatus::Complete) {
-        const std::string message = "Could not read the resource " + url;
-        throw XSECException(XSECException::ErrorOpeningURI, XmlText(message).get());
+        refuse("Could not read the resource " + url);
     }
     return new ByteStream(std::move(body));
 }
 
-XSECURIResolver* UrlResolver::clone() { return new UrlResolver(); }
+XSECURIResolver* UrlResolver::clone() { return new UrlResolver(allowedFolder_); }
 
 }  // namespace notar2

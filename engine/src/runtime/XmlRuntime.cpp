@@ -3,12 +3,12 @@
 #include <xalanc/XPath/XPathEvaluator.hpp>
 #include <xalanc/XalanTransformer/XalanTransformer.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
-#include <xercesc/util/SecurityManager.hpp>
 #include <xsec/utils/XSECPlatformUtils.hpp>
 
 #include <memory>
 
 #include "runtime/Trace.h"
+#include "xml/SafeParser.h"
 
 namespace notar2 {
 namespace {
@@ -16,25 +16,11 @@ namespace {
 // How far start-up got, so that termination undoes exactly what was done.
 enum class Stage { None, Xerces, XPath, Transformer, Security };
 
-// Ample for documents that use entities, and a quick end to those built to explode.
-constexpr XMLSize_t kEntityExpansionLimit = 10000;
-
 Stage gStage = Stage::None;
-xercesc::XercesDOMParser* gParser = nullptr;
-xercesc::SecurityManager* gParserLimits = nullptr;
+// The shared parser, made safe for documents from outside.
+SafeParser* gParser = nullptr;
 
-void createSharedParser() {
-    gParser = new xercesc::XercesDOMParser(nullptr, xercesc::XMLPlatformUtils::fgMemoryManager);
-    gParser->setDoNamespaces(true);
-    gParser->setCreateEntityReferenceNodes(true);
-    // Documents come from outside: a document may not make the parser read other files or
-    // the network, nor expand entities without bound.
-    gParser->setLoadExternalDTD(false);
-    gParser->setDisableDefaultEntityResolution(true);
-    gParserLimits = new xercesc::SecurityManager();
-    gParserLimits->setEntityExpansionLimit(kEntityExpansionLimit);
-    gParser->setSecurityManager(gParserLimits);
-}
+void createSharedParser() { gParser = new SafeParser(); }
 
 }  // namespace
 
@@ -67,8 +53,6 @@ bool startXmlLibraries() {
 void stopXmlLibraries() {
     delete gParser;
     gParser = nullptr;
-    delete gParserLimits;
-    gParserLimits = nullptr;
     // Each case falls through to undo the earlier stages as well.
     switch (gStage) {
         case Stage::Security:
@@ -89,6 +73,8 @@ void stopXmlLibraries() {
     gStage = Stage::None;
 }
 
-xercesc::XercesDOMParser* sharedParser() { return gParser; }
+xercesc::XercesDOMParser* sharedParser() {
+    return gParser != nullptr ? &gParser->parser() : nullptr;
+}
 
 }  // namespace notar2

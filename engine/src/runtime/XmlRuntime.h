@@ -13,8 +13,8 @@ bool startXmlLibraries();
 // Destroys the shared parser, then terminates the libraries that started, in reverse order.
 void stopXmlLibraries();
 
-// The shared DOM parser (namespaces on, entity-reference nodes kept); null when Xerces could
-// not be started.  The parser owns the documents it builds.
+// The shared DOM parser (namespaces on, entity-reference nodes kept, safe for documents from
+// outside); null when Xerces could not be started.  The parser owns the documents it builds.
 xercesc::XercesDOMParser* sharedParser();
 
 }  // namespace notar2

@@ -1,19 +1,265 @@
+// Verification of the first XML signature of a document, with the checks of the signer's
+// certificate, the status string and the four-line status window.
 #include "verify/VerifySignature.h"
+
+#include <xercesc/dom/DOMDocument.hpp>
+#include <xercesc/dom/DOMElement.hpp>
+#include <xsec/dsig/DSIGReference.hpp>
+#include <xsec/dsig/DSIGReferenceList.hpp>
+#include <xsec/dsig/DSIGSignature.hpp>
+#include <xsec/enc/OpenSSL/OpenSSLCryptoKeyHMAC.hpp>
+#include <xsec/enc/OpenSSL/OpenSSLCryptoX509.hpp>
+#include <xsec/enc/XSECCryptoException.hpp>
+#include <xsec/enc/XSECKeyInfoResolverDefault.hpp>
+#include <xsec/framework/XSECException.hpp>
+#include <xsec/framework/XSECProvider.hpp>
+#include <xsec/utils/XSECPlatformUtils.hpp>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
 
 #include "api/EngineStrings.h"
 #include "api/ResultCodes.h"
+#include "certs/CertFunctions.h"
+#include "certs/CertificateChecks.h"
+#include "certs/CertificateStatus.h"
+#include "dialogs/Dialogs.h"
+#include "dsig/Base64References.h"
+#include "dsig/UrlResolver.h"
+#include "paths/PathFailures.h"
 #include "runtime/LastError.h"
 #include "runtime/Trace.h"
+#include "xml/DocumentParser.h"
+#include "xml/IdAttributes.h"
+#include "xml/SafeParser.h"
+#include "xml/XmlText.h"
 
 namespace notar2 {
+namespace {
 
-// Verification comes with its own module; until then a request is answered as one that
-// failed unexpectedly, with a message that says why.
-NOTAR_RESULT VerifySignature(NOTAR_PROP) {
+using xercesc::DOMDocument;
+using xercesc::DOMElement;
+using xercesc::DOMNode;
+
+constexpr const char* kSignatureNamespace = "http://www.w3.org/2000/09/xmldsig#";
+
+// A verify-only provider context, released when the verification ends.
+class VerifyContext {
+  public:
+    explicit VerifyContext(uint32_t type) {
+        auto acquire = NOTAR2_CERT_FUNCTION(CryptAcquireContextA);
+        if (acquire == nullptr ||
+            acquire(&context_, nullptr, nullptr, type, CRYPT_VERIFYCONTEXT) == 0) {
+            context_ = 0;
+        }
+    }
+    ~VerifyContext() {
+        auto release = NOTAR2_CERT_FUNCTION(CryptReleaseContext);
+        if (context_ != 0 && release != nullptr) {
+            release(context_, 0);
+        }
+    }
+    VerifyContext(const VerifyContext&) = delete;
+    VerifyContext& operator=(const VerifyContext&) = delete;
+    explicit operator bool() const { return context_ != 0; }
+
+  private:
+    HCRYPTPROV context_ = 0;
+};
+
+// The first element below `from`, in document order, with this local name in the signature
+// namespace.
+const DOMElement* findSignatureElement(const DOMNode* from, const char* localName) {
+    const XmlText name(localName);
+    const XmlText ns(kSignatureNamespace);
+    for (const DOMNode* child = from->getFirstChild(); child != nullptr;
+         child = child->getNextSibling()) {
+        if (child->getNodeType() != DOMNode::ELEMENT_NODE &&
+            child->getNodeType() != DOMNode::ENTITY_REFERENCE_NODE) {
+            continue;
+        }
+        if (child->getNodeType() == DOMNode::ELEMENT_NODE && child->getLocalName() != nullptr &&
+            xercesc::XMLString::equals(child->getLocalName(), name) &&
+            xercesc::XMLString::equals(child->getNamespaceURI(), ns)) {
+            return static_cast<const DOMElement*>(child);
+        }
+        if (const DOMElement* found = findSignatureElement(child, localName)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+int32_t fail(int32_t code, const std::string& message = "") {
+    recordError(code, message);
+    return code;
+}
+
+// The folder below which the document's references may name local files.
+std::string documentFolder(const char* fileName) {
+    const std::string name = fileName;
+    if (name.find("://") != std::string::npos && name.rfind("file://", 0) != 0) {
+        return "/nonexistent";  // a remote document names no local files
+    }
+    std::error_code error;
+    return std::filesystem::absolute(name, error).parent_path().string();
+}
+
+// A same-document reference to an Id that stands on two elements could be made to point at
+// either: such a signature says nothing reliable.
+std::string ambiguousReference(const DSIGSignature& signature, const std::set<std::string>& twice) {
+    const DSIGReferenceList* references = signature.getReferenceList();
+    for (DSIGReferenceList::size_type i = 0; references != nullptr && i < references->getSize();
+         ++i) {
+        const std::string uri = toUtf8(references->item(i)->getURI());
+        if (uri.size() > 1 && uri[0] == '#' && twice.count(uri.substr(1)) != 0) {
+            return uri.substr(1);
+        }
+    }
+    return {};
+}
+
+struct Evaluation {
+    const NOTAR_PROP& prop;
+    char* status;
+    StatusDialog& dialog;
+    bool hmac = false;
+};
+
+// From loading the signature to the verdict: 1, or the code of the failure.
+int32_t verifyLoaded(DSIGSignature& signature, const DOMElement& signatureElement,
+                     const std::set<std::string>& twice, Evaluation& evaluation) {
+    signature.load();
+    evaluation.hmac = toUtf8(signature.getAlgorithmURI()).find("#hmac-") != std::string::npos;
+
+    if (evaluation.hmac) {
+        writeTrace("Is HMAC? Yes.\r\n");
+        const char* given = evaluation.prop.hmacPassword;
+        const std::string password =
+            given != nullptr && given[0] != '\0' ? std::string(given) : promptHmacPassword();
+        if (password.empty()) {
+            return fail(kHmacPasswordMissing);
+        }
+        writeTrace("Set HMAC Key.\r\n");
+        auto key = std::make_unique<OpenSSLCryptoKeyHMAC>();
+        key->setKey(reinterpret_cast<unsigned char*>(const_cast<char*>(password.data())),
+                    static_cast<unsigned int>(password.size()));
+        signature.setSigningKey(key.release());
+    } else {
+        writeTrace("Is HMAC? No.\r\n");
+        // The certificate judged is the one of this signature, and its key is the one the
+        // signature is verified with: the status then speaks of the actual signer.
+        if (const DOMElement* certificate =
+                findSignatureElement(&signatureElement, "X509Certificate")) {
+            const std::string text = toUtf8(certificate->getTextContent());
+            evaluation.dialog.certificateText = text;
+            evaluation.status[kTimePosition] = checkEncodedCertificateTime(text) ? '1' : '0';
+            checkEncodedCertificateChain(text, evaluation.status, evaluation.prop.bCheckCRL != 0);
+            OpenSSLCryptoX509 x509;
+            x509.loadX509Base64Bin(text.data(), static_cast<unsigned int>(text.size()));
+            signature.setSigningKey(x509.clonePublicKey());
+        }
+    }
+
+    const std::string ambiguous = ambiguousReference(signature, twice);
+    if (!ambiguous.empty()) {
+        return fail(kSignatureInvalid,
+                    "The Id \"" + ambiguous + "\" stands on more than one element.");
+    }
+    supplyBase64Transforms(signature);
+    writeTrace("Verifying signature...\r\n");
+    const bool valid = signature.verify();
+    writeTrace("Verify signature end.\r\n");
+    return valid ? kSuccess : fail(kSignatureInvalid, toUtf8(signature.getErrMsgs()));
+}
+
+int32_t evaluate(Evaluation& evaluation) {
+    const VerifyContext dss(PROV_DSS);
+    if (!dss) {
+        return fail(kDssContextFailed);
+    }
+    const VerifyContext rsa(PROV_RSA_FULL);
+    if (!rsa) {
+        return fail(kRsaContextFailed);
+    }
+
+    if (evaluation.prop.cFileNames == nullptr) {
+        return fail(kXmlParseFailed, "No document was named.");
+    }
+    SafeParser parser;
+    writeTrace("Parsing...\r\n");
+    ParsedDocument parsed;
+    try {
+        parsed = parseDocument(parser.parser(), evaluation.prop.cFileNames);
+    } catch (...) {
+        return recordCurrentException(kSignatureComputationFailed);
+    }
+    if (parsed.errorCount > 0) {
+        return fail(kXmlParseFailed, parsed.firstError);
+    }
+    writeTrace("Parsing end.\r\n");
+    DOMDocument* document = parsed.document;
+
+    const DOMElement* signatureElement = findSignatureElement(document, "Signature");
+    if (signatureElement == nullptr) {
+        return fail(kSignatureCreationFailed);
+    }
+    const std::set<std::string> twice = registerIdAttributes(document);
+
+    XSECProvider provider;
+    const UrlResolver resolver(documentFolder(evaluation.prop.cFileNames));
+    provider.setDefaultURIResolver(const_cast<UrlResolver*>(&resolver));
+    DSIGSignature* signature =
+        provider.newSignatureFromDOM(document, const_cast<DOMElement*>(signatureElement));
+    // Deleting a provider does not free its signatures.
+    const std::unique_ptr<DSIGSignature, std::function<void(DSIGSignature*)>> owner(
+        signature, [&provider](DSIGSignature* s) { provider.releaseSignature(s); });
+    XSECKeyInfoResolverDefault keyResolver;
+    signature->setKeyInfoResolver(&keyResolver);
+    try {
+        return verifyLoaded(*signature, *signatureElement, twice, evaluation);
+    } catch (const XSECException& e) {
+        return fail(kSignatureComputationFailed, toUtf8(e.getMsg()));
+    } catch (const XSECCryptoException& e) {
+        return fail(kSignatureComputationFailed, e.getMsg());
+    }
+}
+
+}  // namespace
+
+NOTAR_RESULT VerifySignature(NOTAR_PROP prop) {
     writeTrace("Entering VerifySignature()\r\n");
     resetLastError();
-    recordError(kUnexpectedException, "Verifying a signature is not available in this build.");
-    return {nullptr, newResultString("XXXX"), kUnexpectedException};
+    char status[] = "XXXX";
+    StatusDialog dialog = StatusDialog::forVerification();
+    Evaluation evaluation{prop, status, dialog};
+    try {
+        writeTrace("Evaluating...\r\n");
+        int32_t outcome = kUnexpectedException;
+        try {
+            outcome = evaluate(evaluation);
+        } catch (...) {
+            outcome = fail(kUnexpectedException);
+        }
+        writeTrace("Evaluating End.\r\n");
+        status[kSignaturePosition] = outcome == kSuccess ? '1' : '0';
+        if (prop.bShowDlg != 0 && !evaluation.hmac) {
+            dialog.lines[StatusDialog::kVerifyTime] = timeStatusLine(status[kTimePosition]);
+            dialog.lines[StatusDialog::kVerifyChain] = chainStatusLine(status[kChainPosition]);
+            dialog.lines[StatusDialog::kVerifySignature] =
+                signatureStatusLine(status[kSignaturePosition]);
+            dialog.lines[StatusDialog::kVerifyRevocation] =
+                revocationStatusLine(status[kRevocationPosition]);
+            showStatusDialog(dialog);
+        }
+        return {nullptr, newResultString(status), getLastErrorCode()};
+    } catch (...) {
+        return {nullptr, newResultString(status), kUnexpectedException};
+    }
 }
 
 }  // namespace notar2

@@ -51,15 +51,19 @@ ParsedDocument parseDocument(const char* fileName) {
     if (parser == nullptr) {
         throw "The XML parser could not be started.";
     }
+    return parseDocument(*parser, fileName);
+}
+
+ParsedDocument parseDocument(xercesc::XercesDOMParser& parser, const char* fileName) {
     CollectingErrorHandler handler;
     {
-        const HandlerScope scope(*parser, handler);
-        parser->parse(fileName);
+        const HandlerScope scope(parser, handler);
+        parser.parse(fileName);
     }
     ParsedDocument parsed;
-    parsed.errorCount = static_cast<int>(parser->getErrorCount());
+    parsed.errorCount = static_cast<int>(parser.getErrorCount());
     parsed.firstError = handler.first;
-    parsed.document = parsed.errorCount == 0 ? parser->getDocument() : nullptr;
+    parsed.document = parsed.errorCount == 0 ? parser.getDocument() : nullptr;
     return parsed;
 }
 

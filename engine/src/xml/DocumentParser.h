@@ -2,6 +2,7 @@
 #pragma once
 
 #include <xercesc/dom/DOMDocument.hpp>
+#include <xercesc/parsers/XercesDOMParser.hpp>
 
 #include <string>
 
@@ -16,5 +17,7 @@ struct ParsedDocument {
 // Parses `fileName` with the shared parser.  The parser's exceptions pass through; errors it
 // only reports are counted.  Throws a C string when there is no parser.
 ParsedDocument parseDocument(const char* fileName);
+// The same with a parser of the caller's.
+ParsedDocument parseDocument(xercesc::XercesDOMParser& parser, const char* fileName);
 
 }  // namespace notar2
