@@ -116,6 +116,7 @@ TEST_F(SignFilesTest, OneFileDetached) {
         EXPECT_NE(xml.find(hmac ? "#hmac-sha1" : "#rsa-sha1"), std::string::npos);
         EXPECT_EQ(xml.find("<Object"), std::string::npos);
         expectVerifies(xml, Verifier::Xmlsec, hmac);
+        expectEngineVerifies(xml, hmac);
     }
     // The file is the signed content: changing it breaks the signature.
     const std::string xml = signOk(request(text_.c_str(), SIG_TYPE_DETACHED, nullptr, true));
@@ -156,6 +157,7 @@ TEST_F(SignFilesTest, OneFileEnveloping) {
         // One continuous encoding of the whole file, as if encoded in one piece.
         EXPECT_EQ(withoutWhitespace(carried[0].text), base64Of(c.content));
         expectVerifies(xml, Verifier::XmlsecRenamedObject, true, {"Object"});
+        expectEngineVerifies(xml, true);
         if (!c.content.empty()) {
             const std::string encoded = withoutWhitespace(carried[0].text);
             const std::string changed =
@@ -256,7 +258,9 @@ TEST_F(SignFilesTest, SeveralFilesEnveloping) {
             EXPECT_EQ(carried[i].attributes, c.objectStarts[i]);
         }
         expectVerifies(xml, c.verifier, true, c.idElements);
-        expectFails(replaced(xml, "Zmlyc3QgZmlsZQo=", "Ymlyc3QgZmlsZQo="), c.verifier, true, c.idElements);
+        expectEngineVerifies(xml, true);
+        expectFails(replaced(xml, "Zmlyc3QgZmlsZQo=", "Ymlyc3QgZmlsZQo="), c.verifier, true,
+                    c.idElements);
     }
     // "X;@" puts the Id on the Object and references it without transforms; "0;1;X;@" the
     // second element child of the copied document element.
@@ -280,6 +284,7 @@ TEST_F(SignFilesTest, SeveralFilesDetached) {
                                         "file://" + other_.string()}));
     EXPECT_EQ(xml.find("<Object"), std::string::npos);
     expectVerifies(xml, Verifier::Xmlsec, false);
+    expectEngineVerifies(xml, false);
     scratch_.write("report.pdf", "%PDF-1.4 not really!\n");
     expectFails(xml, Verifier::Xmlsec, false);
 }
@@ -323,6 +328,7 @@ TEST_F(SignUrlTest, ResourceOnLoopback) {
     EXPECT_EQ(xml.find("KeyInfo"), std::string::npos);
     EXPECT_EQ(referenceUris(xml), std::vector<std::string>{replaced(url, "&", "&amp;")});
     expectVerifiesWithServer(xml);
+    expectEngineVerifies(xml, true);
 
     server_.serve("page.html", {'<', 'p', '>', 'h', 'o', '<', '/', 'p', '>'});
     EXPECT_NE(verify(xml, Verifier::Xmlsec, true, {}, "changed.xml").exitCode, 0);

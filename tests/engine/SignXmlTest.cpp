@@ -236,6 +236,7 @@ TEST_P(SignCasesTest, SignsAndVerifies) {
         EXPECT_NE(xml.find("</Object></ds:Signature>"), std::string::npos) << "Object last";
     }
     verifyWithTamperCheck(xml, c.verifier, c.hmac, idElements(c), c.tampered);
+    expectEngineVerifies(xml, c.hmac);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sign, SignCasesTest, ::testing::ValuesIn(kCases),

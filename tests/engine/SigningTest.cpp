@@ -61,6 +61,15 @@ ProgramRun SigningTest::verify(const std::string& xml, Verifier verifier, bool h
     return xmlsecVerify(file, options);
 }
 
+void SigningTest::expectEngineVerifies(const std::string& xml, bool hmac) {
+    const auto file = scratch_.write("round-trip.xml", xml);
+    NOTAR_PROP prop = makeRequest(file.c_str(), 0);
+    prop.hmacPassword = hmac ? kPassword : nullptr;
+    const EngineResult result = engine_.verify(prop);
+    EXPECT_EQ(result.error(), 1) << "the engine's own verification: " << engine_.errorMessage();
+    EXPECT_STREQ(result.status(), hmac ? "XX1X" : "111X");
+}
+
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
     const auto at = text.find(from);
     return at == std::string::npos ? text : text.replace(at, from.size(), to);

@@ -36,6 +36,10 @@ class SigningTest : public ::testing::Test {
                       const std::vector<std::string>& idElements,
                       const std::string& fileName = "signed.xml");
 
+    // Verifies `xml` with the engine's own verifySignature: valid, with the status the key
+    // kind gives (certificate checks in the first two positions).
+    void expectEngineVerifies(const std::string& xml, bool hmac);
+
     ScratchDir scratch_;
     TestStore store_{scratch_.path() / "store"};
     TestHierarchy hierarchy_;
