@@ -7,9 +7,14 @@ EngineSession::EngineSession() : library_(NOTAR2_LIBRARY_NAME) {
         error_ = library_.error();
         return;
     }
+    sign_ = library_.symbol<NOTAR2_SIGN_FN>(NOTAR2_SIGN_SYMBOL);
+    verify_ = library_.symbol<NOTAR2_VERIFY_FN>(NOTAR2_VERIFY_SYMBOL);
+    freeString_ = library_.symbol<NOTAR2_FREESTRING_FN>(NOTAR2_FREESTRING_SYMBOL);
     getVersion_ = library_.symbol<NOTAR2_GETVERSION_FN>(NOTAR2_GETVERSION_SYMBOL);
-    if (getVersion_ == nullptr) {
-        error_ = std::string(NOTAR2_LIBRARY_NAME) + " has no " + NOTAR2_GETVERSION_SYMBOL;
+    getErrorMsg_ = library_.symbol<NOTAR2_GETERRORMSG_FN>(NOTAR2_GETERRORMSG_SYMBOL);
+    ready_ = sign_ && verify_ && freeString_ && getVersion_ && getErrorMsg_;
+    if (!ready_) {
+        error_ = std::string(NOTAR2_LIBRARY_NAME) + " lacks one of its exports";
     }
 }
 
@@ -21,6 +26,24 @@ std::string EngineSession::version() const {
         text.pop_back();
     }
     return text;
+}
+
+EngineAnswer EngineSession::sign(const NOTAR_PROP& prop) const { return answer(sign_(prop)); }
+
+EngineAnswer EngineSession::verify(const NOTAR_PROP& prop) const { return answer(verify_(prop)); }
+
+EngineAnswer EngineSession::answer(NOTAR_RESULT result) const {
+    EngineAnswer copied;
+    copied.hasDocument = result.xml != nullptr;
+    copied.document = result.xml != nullptr ? result.xml : "";
+    copied.status = result.status != nullptr ? result.status : "";
+    copied.code = result.error;
+    char message[NOTAR2_TEXT_BUFFER_SIZE] = {};
+    getErrorMsg_(message);
+    copied.message = message;
+    freeString_(result.xml);
+    freeString_(result.status);
+    return copied;
 }
 
 }  // namespace notar2::cli

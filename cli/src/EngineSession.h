@@ -1,4 +1,5 @@
-// The engine loaded for one operation of the tool and unloaded afterwards.
+// The engine loaded for one operation of the tool and unloaded afterwards, as every caller of
+// the engine does.
 #pragma once
 
 #include <notar2/DynamicLibrary.h>
@@ -9,20 +10,38 @@
 
 namespace notar2::cli {
 
+// A request's answer, with the engine's strings already copied and released.
+struct EngineAnswer {
+    bool hasDocument = false;
+    std::string document;
+    std::string status;
+    int code = 0;
+    std::string message;  // getErrorMsg
+};
+
 class EngineSession {
   public:
     EngineSession();
 
-    // False when the engine or one of the exports the tool uses is missing; error() says why.
-    bool ready() const { return getVersion_ != nullptr; }
+    // False when the engine or one of its exports is missing; error() says why.
+    bool ready() const { return ready_; }
     const std::string& error() const { return error_; }
 
     // The engine's version line, without its line end.
     std::string version() const;
+    EngineAnswer sign(const NOTAR_PROP& prop) const;
+    EngineAnswer verify(const NOTAR_PROP& prop) const;
 
   private:
+    EngineAnswer answer(NOTAR_RESULT result) const;
+
     DynamicLibrary library_;
+    NOTAR2_SIGN_FN sign_ = nullptr;
+    NOTAR2_VERIFY_FN verify_ = nullptr;
+    NOTAR2_FREESTRING_FN freeString_ = nullptr;
     NOTAR2_GETVERSION_FN getVersion_ = nullptr;
+    NOTAR2_GETERRORMSG_FN getErrorMsg_ = nullptr;
+    bool ready_ = false;
     std::string error_;
 };
 

@@ -267,10 +267,10 @@ TEST_P(CertificateCasesTest, StatusCodeAndDownload) {
     EXPECT_STREQ(status, c.status);
     EXPECT_EQ(getLastErrorCode(), c.code);
     EXPECT_EQ(server_.requestCount(crlPath()), c.downloads);
-    EXPECT_EQ(dialog.lines[StatusDialog::kSigningTime].text, timeStatusLine(status[0]).text);
-    EXPECT_EQ(dialog.lines[StatusDialog::kSigningChain].state, chainStatusLine(status[1]).state);
+    EXPECT_EQ(dialog.lines[StatusDialog::kSigningTime].text, timeStatusText(status[0]).text);
+    EXPECT_EQ(dialog.lines[StatusDialog::kSigningChain].state, chainStatusText(status[1]).state);
     EXPECT_EQ(dialog.lines[StatusDialog::kSigningRevocation].text,
-              revocationStatusLine(status[3]).text);
+              revocationStatusText(status[3]).text);
     if (c.code == -40) {
         EXPECT_FALSE(fs::exists(getProgramFilesDirectory() + crlPath())) << "nothing written";
     }
@@ -339,19 +339,19 @@ TEST_F(CertificateChecksTest, MissingServicesRecordFunctionMissing) {
 }
 
 TEST(StatusLineTest, TextsAndStatesByCharacter) {
-    EXPECT_EQ(timeStatusLine('1').text, "Certificate is time valid");
-    EXPECT_EQ(timeStatusLine('0').text, "Certificate is not time valid");
-    EXPECT_EQ(timeStatusLine('X').text, "Certificate time validity could not be determined");
-    EXPECT_EQ(chainStatusLine('1').text, "Certificate chain is complete");
-    EXPECT_EQ(chainStatusLine('0').text, "Certificate chain is not complete");
-    EXPECT_EQ(chainStatusLine('?').text, "Certificate chain validity could not be determined");
-    EXPECT_EQ(revocationStatusLine('1').text, "Certificate was not revoked");
-    EXPECT_EQ(revocationStatusLine('0').text, "Certificate was revoked");
-    EXPECT_EQ(revocationStatusLine('X').text,
+    EXPECT_EQ(timeStatusText('1').text, "Certificate is time valid");
+    EXPECT_EQ(timeStatusText('0').text, "Certificate is not time valid");
+    EXPECT_EQ(timeStatusText('X').text, "Certificate time validity could not be determined");
+    EXPECT_EQ(chainStatusText('1').text, "Certificate chain is complete");
+    EXPECT_EQ(chainStatusText('0').text, "Certificate chain is not complete");
+    EXPECT_EQ(chainStatusText('?').text, "Certificate chain validity could not be determined");
+    EXPECT_EQ(revocationStatusText('1').text, "Certificate was not revoked");
+    EXPECT_EQ(revocationStatusText('0').text, "Certificate was revoked");
+    EXPECT_EQ(revocationStatusText('X').text,
               "Certificate revocation status could not be determined");
-    EXPECT_EQ(signatureStatusLine('1').text, "Signature is valid");
-    EXPECT_EQ(signatureStatusLine('0').text, "Signature is not valid");
-    for (auto line : {timeStatusLine, chainStatusLine, revocationStatusLine}) {
+    EXPECT_EQ(signatureStatusText('1').text, "Signature is valid");
+    EXPECT_EQ(signatureStatusText('0').text, "Signature is not valid");
+    for (auto line : {timeStatusText, chainStatusText, revocationStatusText}) {
         EXPECT_EQ(line('1').state, 0);
         EXPECT_EQ(line('0').state, 1);
         EXPECT_EQ(line('X').state, 2);

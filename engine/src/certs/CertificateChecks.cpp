@@ -227,10 +227,10 @@ int setCertificateStatus(char* status, StatusDialog& dialog, bool revocationWant
     status[kSignaturePosition] = 'X';
     status[kTimePosition] = checkTimeValidity(cert) ? '1' : '0';
     checkCertificateChain(cert, status, revocationWanted);
-    dialog.lines[StatusDialog::kSigningTime] = timeStatusLine(status[kTimePosition]);
-    dialog.lines[StatusDialog::kSigningChain] = chainStatusLine(status[kChainPosition]);
+    dialog.lines[StatusDialog::kSigningTime] = timeStatusText(status[kTimePosition]);
+    dialog.lines[StatusDialog::kSigningChain] = chainStatusText(status[kChainPosition]);
     dialog.lines[StatusDialog::kSigningRevocation] =
-        revocationStatusLine(status[kRevocationPosition]);
+        revocationStatusText(status[kRevocationPosition]);
     return 1;
 }
 

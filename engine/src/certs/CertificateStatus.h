@@ -1,7 +1,7 @@
-// The four-character certificate status string and the status-window lines made from it.
+// The four-character certificate status string; its lines are in notar2/StatusTexts.h.
 #pragma once
 
-#include <string>
+#include <notar2/StatusTexts.h>
 
 namespace notar2 {
 
@@ -15,19 +15,5 @@ enum StatusPosition : int {
 };
 
 inline constexpr const char kUnexaminedStatus[] = "XXXX";
-
-// States of a status line: the window picks its icon from them.
-enum StatusState : int { kStateGood = 0, kStateBad = 1, kStateUndetermined = 2 };
-
-struct StatusLine {
-    std::string text;
-    int state = kStateUndetermined;
-};
-
-// The line of one check for its status character.
-StatusLine timeStatusLine(char status);
-StatusLine chainStatusLine(char status);
-StatusLine revocationStatusLine(char status);
-StatusLine signatureStatusLine(char status);
 
 }  // namespace notar2

@@ -22,7 +22,7 @@ struct StatusDialog {
     static StatusDialog forSigning() { return StatusDialog(3); }
     static StatusDialog forVerification() { return StatusDialog(4); }
 
-    std::vector<StatusLine> lines;
+    std::vector<StatusText> lines;
     std::string certificateText;  // Base64 DER of the signer's certificate; verification only
 
   private:

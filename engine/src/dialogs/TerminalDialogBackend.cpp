@@ -72,7 +72,7 @@ class TerminalDialogBackend final : public DialogBackend {
     void showStatus(const StatusDialog& dialog,
                     const std::function<void()>& showCertificate) override {
         write("Status\n");
-        for (const StatusLine& line : dialog.lines) {
+        for (const StatusText& line : dialog.lines) {
             write(std::string(mark(line.state)) + line.text + "\n");
         }
         for (;;) {

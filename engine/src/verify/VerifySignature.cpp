@@ -248,12 +248,12 @@ NOTAR_RESULT VerifySignature(NOTAR_PROP prop) {
         writeTrace("Evaluating End.\r\n");
         status[kSignaturePosition] = outcome == kSuccess ? '1' : '0';
         if (prop.bShowDlg != 0 && !evaluation.hmac) {
-            dialog.lines[StatusDialog::kVerifyTime] = timeStatusLine(status[kTimePosition]);
-            dialog.lines[StatusDialog::kVerifyChain] = chainStatusLine(status[kChainPosition]);
+            dialog.lines[StatusDialog::kVerifyTime] = timeStatusText(status[kTimePosition]);
+            dialog.lines[StatusDialog::kVerifyChain] = chainStatusText(status[kChainPosition]);
             dialog.lines[StatusDialog::kVerifySignature] =
-                signatureStatusLine(status[kSignaturePosition]);
+                signatureStatusText(status[kSignaturePosition]);
             dialog.lines[StatusDialog::kVerifyRevocation] =
-                revocationStatusLine(status[kRevocationPosition]);
+                revocationStatusText(status[kRevocationPosition]);
             showStatusDialog(dialog);
         }
         return {nullptr, newResultString(status), getLastErrorCode()};

@@ -1,0 +1,24 @@
+// The commands of the notar2 tool.  Each takes its own arguments (argv[0] is the command's
+// name) and returns the process exit status.
+#pragma once
+
+#include <string>
+
+namespace notar2::cli {
+
+// Exit statuses, the same for every command.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailure = 1;  // nothing was signed or the signature is not valid
+inline constexpr int kExitUsage = 2;
+// Signed, or the signature is valid, but a certificate check failed (result codes -13 to -40).
+inline constexpr int kExitCertificateProblem = 3;
+inline constexpr int kExitEngineMissing = 4;
+
+int runSign(int argc, char** argv);
+int runVerify(int argc, char** argv);
+int runStore(int argc, char** argv);
+
+// "notar2: MESSAGE" and a pointer to --help on standard error; returns kExitUsage.
+int usageError(const char* command, const std::string& message);
+
+}  // namespace notar2::cli

@@ -1,0 +1,22 @@
+// Where the HMAC password comes from: never the command line, where other users could read it.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace notar2::cli {
+
+enum class PasswordSource { None, Prompt, File, Environment };
+
+struct PasswordOption {
+    PasswordSource source = PasswordSource::None;
+    std::string argument;  // the file or the variable name
+};
+
+// The password, or nothing with `error` set.  A file's final line end is not part of it.
+std::optional<std::string> readPassword(const PasswordOption& option, std::string& error);
+
+// Reads a line from the controlling terminal with echo off.
+std::optional<std::string> promptWithoutEcho(const std::string& prompt);
+
+}  // namespace notar2::cli

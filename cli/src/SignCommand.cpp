@@ -1,0 +1,194 @@
+// notar2 sign: every signing request the engine takes.
+#include <getopt.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <notar2/ResultTexts.h>
+
+#include "Commands.h"
+#include "EngineSession.h"
+#include "Password.h"
+#include "RequestText.h"
+
+namespace notar2::cli {
+namespace {
+
+constexpr const char kUsage[] =
+    "Usage: notar2 sign [OPTION]... FILE...\n"
+    "   or: notar2 sign [OPTION]... URL\n"
+    "Sign files, chosen elements of an XML document, or a web resource.\n"
+    "\n"
+    "  -o, --output=FILE         write the signature document to FILE\n"
+    "                            (default: standard output)\n"
+    "  -t, --type=TYPE           detached (default), enveloped or enveloping\n"
+    "  -n, --nodes=PATHS         the elements of an XML document to sign, as node paths\n"
+    "                            (\"0;X;\" signs the first child of the document element);\n"
+    "                            with several files, one entry per XML file, each ended by \"@\"\n"
+    "      --ids=LIST            Id values for the signed elements, separated by \";\"\n"
+    "      --check-crl           include the revocation check in the certificate checks\n"
+    "      --status-window       show the engine's status window at the end\n"
+    "      --password-prompt     sign with an HMAC key: ask for its password\n"
+    "      --password-file=FILE  sign with an HMAC key: its password is in FILE\n"
+    "      --password-env=NAME   sign with an HMAC key: its password is in variable NAME\n"
+    "  -h, --help                show this help and exit\n"
+    "\n"
+    "Without a password the key is that of a certificate of the personal store, chosen in\n"
+    "the certificate picker (NOTAR2_UI; NOTAR2_CERT names it by thumbprint without asking).\n"
+    "Several FILEs are signed under one signature.\n"
+    "\n"
+    "Exit status: 0 signed; 3 signed, but a certificate check failed; 1 not signed;\n"
+    "2 wrong usage; 4 the engine could not be loaded.\n";
+
+enum Option { kCheckCrl = 256, kStatusWindow, kIds, kPasswordPrompt, kPasswordFile, kPasswordEnv };
+
+std::optional<int> signatureType(const std::string& name) {
+    if (name == "detached") {
+        return SIG_TYPE_DETACHED;
+    }
+    if (name == "enveloped") {
+        return SIG_TYPE_ENVELOPED;
+    }
+    if (name == "enveloping") {
+        return SIG_TYPE_ENVELOPING;
+    }
+    return std::nullopt;
+}
+
+bool writeDocument(const std::string& output, const std::string& document) {
+    if (output.empty() || output == "-") {
+        return std::fwrite(document.data(), 1, document.size(), stdout) == document.size() &&
+               std::fflush(stdout) == 0;
+    }
+    std::ofstream file(output, std::ios::binary | std::ios::trunc);
+    file << document;
+    file.close();
+    return static_cast<bool>(file);
+}
+
+}  // namespace
+
+int runSign(int argc, char** argv) {
+    static const option kOptions[] = {
+        {"output", required_argument, nullptr, 'o'},
+        {"type", required_argument, nullptr, 't'},
+        {"nodes", required_argument, nullptr, 'n'},
+        {"ids", required_argument, nullptr, kIds},
+        {"check-crl", no_argument, nullptr, kCheckCrl},
+        {"status-window", no_argument, nullptr, kStatusWindow},
+        {"password-prompt", no_argument, nullptr, kPasswordPrompt},
+        {"password-file", required_argument, nullptr, kPasswordFile},
+        {"password-env", required_argument, nullptr, kPasswordEnv},
+        {"help", no_argument, nullptr, 'h'},
+        {nullptr, 0, nullptr, 0},
+    };
+    std::string output;
+    std::string nodes;
+    std::string ids;
+    int type = SIG_TYPE_DETACHED;
+    bool checkCrl = false;
+    bool statusWindow = false;
+    PasswordOption password;
+    optind = 1;
+    opterr = 0;
+    for (int c; (c = getopt_long(argc, argv, ":o:t:n:h", kOptions, nullptr)) != -1;) {
+        switch (c) {
+            case 'o':
+                output = optarg;
+                break;
+            case 't': {
+                const auto parsed = signatureType(optarg);
+                if (!parsed) {
+                    return usageError("sign",
+                                      std::string("unknown signature type '") + optarg + "'");
+                }
+                type = *parsed;
+                break;
+            }
+            case 'n':
+                nodes = optarg;
+                break;
+            case kIds:
+                ids = optarg;
+                break;
+            case kCheckCrl:
+                checkCrl = true;
+                break;
+            case kStatusWindow:
+                statusWindow = true;
+                break;
+            case kPasswordPrompt:
+                password = {PasswordSource::Prompt, ""};
+                break;
+            case kPasswordFile:
+                password = {PasswordSource::File, optarg};
+                break;
+            case kPasswordEnv:
+                password = {PasswordSource::Environment, optarg};
+                break;
+            case 'h':
+                std::fputs(kUsage, stdout);
+                return kExitOk;
+            case ':':
+                return usageError(
+                    "sign", std::string("option '") + argv[optind - 1] + "' needs an argument");
+            default:
+                return usageError("sign", std::string("unknown option '") + argv[optind - 1] + "'");
+        }
+    }
+    const std::vector<std::string> names(argv + optind, argv + argc);
+    if (names.empty()) {
+        return usageError("sign", "missing file to sign");
+    }
+    if (names.size() > 1 && isUrl(names[0])) {
+        return usageError("sign", "a URL is signed on its own");
+    }
+    std::string error;
+    const auto files = fileList(names, error);
+    const auto key = files ? readPassword(password, error) : std::nullopt;
+    if (!files || !key) {
+        return usageError("sign", error);
+    }
+    if (password.source != PasswordSource::None && key->empty()) {
+        return usageError("sign", "the password is empty");
+    }
+    const std::string& fileNames = *files;
+
+    EngineSession engine;
+    if (!engine.ready()) {
+        std::fprintf(stderr, "notar2: cannot load the engine: %s\n", engine.error().c_str());
+        return kExitEngineMissing;
+    }
+    NOTAR_PROP prop{};
+    prop.cFileNames = fileNames.c_str();
+    prop.xmlNodePaths = nodes.c_str();
+    prop.sigType = type;
+    prop.bShowDlg = statusWindow ? 1 : 0;
+    prop.bCheckCRL = checkCrl ? 1 : 0;
+    prop.cURIId = ids.empty() ? nullptr : ids.c_str();
+    prop.hmacPassword = key->empty() ? nullptr : key->c_str();
+    const EngineAnswer answer = engine.sign(prop);
+
+    std::fprintf(stderr, "result: %d %s\n", answer.code,
+                 answer.code == 1 ? "(signed)" : codeText(answer.code).c_str());
+    if (!answer.message.empty() && answer.code != 1) {
+        std::fprintf(stderr, "message: %s\n", answer.message.c_str());
+    }
+    if (!answer.status.empty()) {
+        std::fprintf(stderr, "certificate status: %s\n", answer.status.c_str());
+    }
+    if (!answer.hasDocument) {
+        return kExitFailure;
+    }
+    if (!writeDocument(output, answer.document)) {
+        std::fprintf(stderr, "notar2: cannot write %s\n", output.c_str());
+        return kExitFailure;
+    }
+    return answer.code == 1                      ? kExitOk
+           : isCertificateCheckCode(answer.code) ? kExitCertificateProblem
+                                                 : kExitFailure;
+}
+
+}  // namespace notar2::cli

@@ -1,0 +1,126 @@
+// notar2 verify: checks the first signature of a document and the certificate it carries.
+#include <getopt.h>
+
+#include <cstdio>
+#include <string>
+
+#include <notar2/ResultTexts.h>
+#include <notar2/StatusTexts.h>
+
+#include "Commands.h"
+#include "EngineSession.h"
+#include "Password.h"
+#include "RequestText.h"
+
+namespace notar2::cli {
+namespace {
+
+constexpr const char kUsage[] =
+    "Usage: notar2 verify [OPTION]... FILE\n"
+    "Verify the first signature of the document FILE and check the certificate it carries.\n"
+    "\n"
+    "      --check-crl           include the revocation check in the certificate checks\n"
+    "      --status-window       show the engine's status window at the end\n"
+    "      --password-prompt     an HMAC signature: ask for its password\n"
+    "      --password-file=FILE  an HMAC signature: its password is in FILE\n"
+    "      --password-env=NAME   an HMAC signature: its password is in variable NAME\n"
+    "  -h, --help                show this help and exit\n"
+    "\n"
+    "Without a password option, an HMAC signature's password is asked for in the engine's\n"
+    "password prompt (NOTAR2_UI).\n"
+    "\n"
+    "Exit status: 0 valid; 3 the signature is valid, but a certificate check failed;\n"
+    "1 not valid, or not verified; 2 wrong usage; 4 the engine could not be loaded.\n";
+
+enum Option { kCheckCrl = 256, kStatusWindow, kPasswordPrompt, kPasswordFile, kPasswordEnv };
+
+}  // namespace
+
+int runVerify(int argc, char** argv) {
+    static const option kOptions[] = {
+        {"check-crl", no_argument, nullptr, kCheckCrl},
+        {"status-window", no_argument, nullptr, kStatusWindow},
+        {"password-prompt", no_argument, nullptr, kPasswordPrompt},
+        {"password-file", required_argument, nullptr, kPasswordFile},
+        {"password-env", required_argument, nullptr, kPasswordEnv},
+        {"help", no_argument, nullptr, 'h'},
+        {nullptr, 0, nullptr, 0},
+    };
+    bool checkCrl = false;
+    bool statusWindow = false;
+    PasswordOption password;
+    optind = 1;
+    opterr = 0;
+    for (int c; (c = getopt_long(argc, argv, ":h", kOptions, nullptr)) != -1;) {
+        switch (c) {
+            case kCheckCrl:
+                checkCrl = true;
+                break;
+            case kStatusWindow:
+                statusWindow = true;
+                break;
+            case kPasswordPrompt:
+                password = {PasswordSource::Prompt, ""};
+                break;
+            case kPasswordFile:
+                password = {PasswordSource::File, optarg};
+                break;
+            case kPasswordEnv:
+                password = {PasswordSource::Environment, optarg};
+                break;
+            case 'h':
+                std::fputs(kUsage, stdout);
+                return kExitOk;
+            case ':':
+                return usageError(
+                    "verify", std::string("option '") + argv[optind - 1] + "' needs an argument");
+            default:
+                return usageError("verify",
+                                  std::string("unknown option '") + argv[optind - 1] + "'");
+        }
+    }
+    if (argc - optind != 1) {
+        return usageError("verify",
+                          argc == optind ? "missing document to verify" : "one document at a time");
+    }
+    std::string error;
+    const auto files = fileList({argv[optind]}, error);
+    const auto key = files ? readPassword(password, error) : std::nullopt;
+    if (!files || !key) {
+        return usageError("verify", error);
+    }
+
+    EngineSession engine;
+    if (!engine.ready()) {
+        std::fprintf(stderr, "notar2: cannot load the engine: %s\n", engine.error().c_str());
+        return kExitEngineMissing;
+    }
+    NOTAR_PROP prop{};
+    prop.cFileNames = files->c_str();
+    prop.bShowDlg = statusWindow ? 1 : 0;
+    prop.bCheckCRL = checkCrl ? 1 : 0;
+    prop.hmacPassword = key->empty() ? nullptr : key->c_str();
+    const EngineAnswer answer = engine.verify(prop);
+
+    const std::string status = answer.status.size() == 4 ? answer.status : "XXXX";
+    for (const StatusText& line :
+         {timeStatusText(status[0]), chainStatusText(status[1]), signatureStatusText(status[2]),
+          revocationStatusText(status[3])}) {
+        const char* mark = line.state == kStateGood  ? "[ ok ]"
+                           : line.state == kStateBad ? "[FAIL]"
+                                                     : "[ ?? ]";
+        std::printf("%s %s\n", mark, line.text.c_str());
+    }
+    std::printf("result: %d %s\n", answer.code,
+                answer.code == 1 ? "(valid)" : codeText(answer.code).c_str());
+    if (!answer.message.empty() && answer.code != 1) {
+        std::printf("message: %s\n", answer.message.c_str());
+    }
+    if (answer.code == 1) {
+        return kExitOk;
+    }
+    return status[2] == '1' && isCertificateCheckCode(answer.code) ? kExitCertificateProblem
+                                                                   : kExitFailure;
+}
+
+}  // namespace notar2::cli
