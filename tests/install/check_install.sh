@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs the build tree into a temporary prefix and signs and verifies with the installed
+# tool, in a store of its own: the installed libraries must find each other.
+#   check_install.sh BUILD_DIR
+set -euo pipefail
+build=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+cmake --install "$build" --prefix "$work/prefix" >/dev/null
+notar2="$work/prefix/bin/notar2"
+for file in bin/notar2 include/Notar2.h; do
+    [ -e "$work/prefix/$file" ] || { echo "not installed: $file"; exit 1; }
+done
+ls "$work"/prefix/lib*/libnotar2.so "$work"/prefix/lib*/libnotar2certsvc.so \
+    "$work"/prefix/lib*/pkgconfig/notar2.pc >/dev/null
+
+# The pkg-config file points into the tree it was installed with.
+include=$(PKG_CONFIG_PATH=$(dirname "$work"/prefix/lib*/pkgconfig/notar2.pc) \
+    pkg-config --variable=includedir notar2)
+[ "$(realpath "$include")" = "$(realpath "$work/prefix/include")" ] ||
+    { echo "notar2.pc points to $include"; exit 1; }
+
+export HOME="$work" NOTAR2_STORE_DIR="$work/store" NOTAR2_UI=none
+cd "$work"
+"$notar2" version | grep -q '^Notar 2.0 '
+printf 'installed and signed\n' > note.txt
+printf 'secret' > password
+"$notar2" sign -t enveloping --password-file password -o note.sig.xml note.txt
+"$notar2" verify --password-file password note.sig.xml | grep -q 'Signature is valid'
+echo "installed tool signs and verifies"
