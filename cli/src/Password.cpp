@@ -10,6 +10,32 @@
 
 namespace notar2::cli {
 
+namespace {
+enum PasswordOptionCode { kPromptOption = 400, kFileOption, kEnvironmentOption };
+}  // namespace
+
+void addPasswordOptions(std::vector<option>& options) {
+    options.push_back({"password-prompt", no_argument, nullptr, kPromptOption});
+    options.push_back({"password-file", required_argument, nullptr, kFileOption});
+    options.push_back({"password-env", required_argument, nullptr, kEnvironmentOption});
+}
+
+bool takePasswordOption(int code, const char* argument, PasswordOption& password) {
+    switch (code) {
+        case kPromptOption:
+            password = {PasswordSource::Prompt, ""};
+            return true;
+        case kFileOption:
+            password = {PasswordSource::File, argument};
+            return true;
+        case kEnvironmentOption:
+            password = {PasswordSource::Environment, argument};
+            return true;
+        default:
+            return false;
+    }
+}
+
 std::optional<std::string> promptWithoutEcho(const std::string& prompt) {
     const int terminal = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (terminal < 0) {

@@ -42,7 +42,7 @@ constexpr const char kUsage[] =
     "Exit status: 0 signed; 3 signed, but a certificate check failed; 1 not signed;\n"
     "2 wrong usage; 4 the engine could not be loaded.\n";
 
-enum Option { kCheckCrl = 256, kStatusWindow, kIds, kPasswordPrompt, kPasswordFile, kPasswordEnv };
+enum Option { kCheckCrl = 256, kStatusWindow, kIds };
 
 std::optional<int> signatureType(const std::string& name) {
     if (name == "detached") {
@@ -71,19 +71,17 @@ bool writeDocument(const std::string& output, const std::string& document) {
 }  // namespace
 
 int runSign(int argc, char** argv) {
-    static const option kOptions[] = {
+    std::vector<option> options = {
         {"output", required_argument, nullptr, 'o'},
         {"type", required_argument, nullptr, 't'},
         {"nodes", required_argument, nullptr, 'n'},
         {"ids", required_argument, nullptr, kIds},
         {"check-crl", no_argument, nullptr, kCheckCrl},
         {"status-window", no_argument, nullptr, kStatusWindow},
-        {"password-prompt", no_argument, nullptr, kPasswordPrompt},
-        {"password-file", required_argument, nullptr, kPasswordFile},
-        {"password-env", required_argument, nullptr, kPasswordEnv},
         {"help", no_argument, nullptr, 'h'},
-        {nullptr, 0, nullptr, 0},
     };
+    addPasswordOptions(options);
+    options.push_back({nullptr, 0, nullptr, 0});
     std::string output;
     std::string nodes;
     std::string ids;
@@ -93,7 +91,10 @@ int runSign(int argc, char** argv) {
     PasswordOption password;
     optind = 1;
     opterr = 0;
-    for (int c; (c = getopt_long(argc, argv, ":o:t:n:h", kOptions, nullptr)) != -1;) {
+    for (int c; (c = getopt_long(argc, argv, ":o:t:n:h", options.data(), nullptr)) != -1;) {
+        if (takePasswordOption(c, optarg, password)) {
+            continue;
+        }
         switch (c) {
             case 'o':
                 output = optarg;
@@ -118,15 +119,6 @@ int runSign(int argc, char** argv) {
                 break;
             case kStatusWindow:
                 statusWindow = true;
-                break;
-            case kPasswordPrompt:
-                password = {PasswordSource::Prompt, ""};
-                break;
-            case kPasswordFile:
-                password = {PasswordSource::File, optarg};
-                break;
-            case kPasswordEnv:
-                password = {PasswordSource::Environment, optarg};
                 break;
             case 'h':
                 std::fputs(kUsage, stdout);

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include <notar2/ResultTexts.h>
 #include <notar2/StatusTexts.h>
@@ -32,41 +33,33 @@ constexpr const char kUsage[] =
     "Exit status: 0 valid; 3 the signature is valid, but a certificate check failed;\n"
     "1 not valid, or not verified; 2 wrong usage; 4 the engine could not be loaded.\n";
 
-enum Option { kCheckCrl = 256, kStatusWindow, kPasswordPrompt, kPasswordFile, kPasswordEnv };
+enum Option { kCheckCrl = 256, kStatusWindow };
 
 }  // namespace
 
 int runVerify(int argc, char** argv) {
-    static const option kOptions[] = {
+    std::vector<option> options = {
         {"check-crl", no_argument, nullptr, kCheckCrl},
         {"status-window", no_argument, nullptr, kStatusWindow},
-        {"password-prompt", no_argument, nullptr, kPasswordPrompt},
-        {"password-file", required_argument, nullptr, kPasswordFile},
-        {"password-env", required_argument, nullptr, kPasswordEnv},
         {"help", no_argument, nullptr, 'h'},
-        {nullptr, 0, nullptr, 0},
     };
+    addPasswordOptions(options);
+    options.push_back({nullptr, 0, nullptr, 0});
     bool checkCrl = false;
     bool statusWindow = false;
     PasswordOption password;
     optind = 1;
     opterr = 0;
-    for (int c; (c = getopt_long(argc, argv, ":h", kOptions, nullptr)) != -1;) {
+    for (int c; (c = getopt_long(argc, argv, ":h", options.data(), nullptr)) != -1;) {
+        if (takePasswordOption(c, optarg, password)) {
+            continue;
+        }
         switch (c) {
             case kCheckCrl:
                 checkCrl = true;
                 break;
             case kStatusWindow:
                 statusWindow = true;
-                break;
-            case kPasswordPrompt:
-                password = {PasswordSource::Prompt, ""};
-                break;
-            case kPasswordFile:
-                password = {PasswordSource::File, optarg};
-                break;
-            case kPasswordEnv:
-                password = {PasswordSource::Environment, optarg};
                 break;
             case 'h':
                 std::fputs(kUsage, stdout);

@@ -19,16 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> referenceUris(const std::string& xml) {
-    std::vector<std::string> uris;
-    const std::regex reference("<ds:Reference URI=\"([^\"]*)\"");
-    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), reference);
-         it != std::sregex_iterator(); ++it) {
-        uris.push_back((*it)[1]);
-    }
-    return uris;
-}
-
 // The Object elements' attributes and text, in document order.
 struct ObjectElement {
     std::string attributes;

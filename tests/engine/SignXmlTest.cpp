@@ -163,16 +163,6 @@ std::vector<std::string> idElements(const SignCase& c) {
     return names;
 }
 
-std::vector<std::string> referenceUris(const std::string& xml) {
-    std::vector<std::string> uris;
-    const std::regex reference("<ds:Reference URI=\"([^\"]*)\"");
-    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), reference);
-         it != std::sregex_iterator(); ++it) {
-        uris.push_back((*it)[1]);
-    }
-    return uris;
-}
-
 class SignXmlTest : public SigningTest {
   protected:
     void SetUp() override {

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <regex>
 
 namespace notar2::test {
 
@@ -73,6 +74,16 @@ void SigningTest::expectEngineVerifies(const std::string& xml, bool hmac) {
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
     const auto at = text.find(from);
     return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+std::vector<std::string> referenceUris(const std::string& xml) {
+    std::vector<std::string> uris;
+    const std::regex reference("<ds:Reference URI=\"([^\"]*)\"");
+    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), reference);
+         it != std::sregex_iterator(); ++it) {
+        uris.push_back((*it)[1]);
+    }
+    return uris;
 }
 
 std::string caseName(const char* description) {

@@ -50,6 +50,9 @@ class SigningTest : public ::testing::Test {
 // Copies of `text` with the first occurrence of `from` replaced.
 std::string replaced(std::string text, const std::string& from, const std::string& to);
 
+// The URI attributes of the signature's references, in order.
+std::vector<std::string> referenceUris(const std::string& xml);
+
 // A gtest case name made of a description.
 std::string caseName(const char* description);
 

@@ -49,6 +49,13 @@ void Signature::sign(SigningKey& key) {
     signature_->sign();
 }
 
+SignatureDocument::SignatureDocument(const SigningKey& key)
+    : document_(newPlaceholderDocument()), element_(signature_.createBlank(document_.get(), key)) {
+    if (element_ != nullptr) {
+        document_->replaceChild(element_, document_->getDocumentElement())->release();
+    }
+}
+
 OwnedDocument newPlaceholderDocument() {
     xercesc::DOMImplementation* core =
         xercesc::DOMImplementationRegistry::getDOMImplementation(XmlText("Core"));

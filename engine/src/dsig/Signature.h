@@ -47,4 +47,22 @@ using OwnedDocument = std::unique_ptr<xercesc::DOMDocument, DocumentReleaser>;
 // placeholder named ROOT.
 OwnedDocument newPlaceholderDocument();
 
+// A new document whose document element is a blank signature made for a key: the frame of
+// the signatures over files and web resources.
+class SignatureDocument {
+  public:
+    explicit SignatureDocument(const SigningKey& key);
+
+    // False when the library could not make the Signature element.
+    bool created() const { return element_ != nullptr; }
+    xercesc::DOMDocument* document() const { return document_.get(); }
+    xercesc::DOMElement* element() const { return element_; }
+    Signature& signature() { return signature_; }
+
+  private:
+    OwnedDocument document_;  // outlives the signature, which points into it
+    Signature signature_;
+    xercesc::DOMElement* element_;
+};
+
 }  // namespace notar2

@@ -21,19 +21,17 @@ constexpr const char* kObjectId = "data1";
 std::optional<std::string> signFile(const NOTAR_PROP& prop, SigningKey& key, int32_t& code) {
     try {
         writeTrace("Parsing File.\r\n");
-        const OwnedDocument document = newPlaceholderDocument();
-        Signature signature;
-        xercesc::DOMElement* element = signature.createBlank(document.get(), key);
-        if (element == nullptr) {
+        SignatureDocument frame(key);
+        if (!frame.created()) {
             recordError(kSignatureCreationFailed, "");
             code = kSignatureCreationFailed;
             return std::nullopt;
         }
-        document->replaceChild(element, document->getDocumentElement())->release();
+        Signature& signature = frame.signature();
 
         const std::string fileName = prop.cFileNames;
         if (prop.sigType == SIG_TYPE_ENVELOPING) {
-            fillBase64Object(appendObject(element), kObjectId, fileName,
+            fillBase64Object(appendObject(frame.element()), kObjectId, fileName,
                              encodeFileBase64(fileName));
             // The digest is taken over the decoded text: the file's own bytes.
             signature.addReference(std::string("#") + kObjectId)->appendBase64Transform();
@@ -44,7 +42,7 @@ std::optional<std::string> signFile(const NOTAR_PROP& prop, SigningKey& key, int
         writeTrace("Signing.\r\n");
         signature.sign(key);
         writeTrace("Getting result.\r\n");
-        return serializeDocument(document.get());
+        return serializeDocument(frame.document());
     } catch (...) {
         code = recordCurrentException(kSecurityException);
         return std::nullopt;

@@ -94,9 +94,9 @@ std::optional<std::string> signFiles(const NOTAR_PROP& prop,
                                      int32_t& code) {
     int32_t securityCode = kSecurityException;
     try {
-        const OwnedDocument document = newPlaceholderDocument();
-        Signature signature;
-        DOMElement* element = signature.createBlank(document.get(), key);
+        SignatureDocument frame(key);
+        Signature& signature = frame.signature();
+        DOMElement* element = frame.element();
         if (element == nullptr) {
             showMessageBox("Could not find <Signature> node");
             code = kSignatureCreationFailed;
@@ -129,14 +129,13 @@ std::optional<std::string> signFiles(const NOTAR_PROP& prop,
                 signature.addReference(fileUri(member));
             }
         }
-        document->replaceChild(element, document->getDocumentElement())->release();
 
         writeTrace("Signing.\r\n");
         securityCode = kSignatureComputationFailed;
         signature.sign(key);
         securityCode = kSecurityException;
         writeTrace("Getting the result.\r\n");
-        return serializeDocument(document.get());
+        return serializeDocument(frame.document());
     } catch (...) {
         code = recordCurrentException(securityCode);
         return std::nullopt;

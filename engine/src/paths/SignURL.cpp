@@ -21,15 +21,13 @@ std::optional<std::string> signUrl(const NOTAR_PROP& prop, SigningKey& key, int3
     int32_t securityCode = kSecurityException;
     try {
         writeTrace("Parsing File.\r\n");
-        const OwnedDocument document = newPlaceholderDocument();
-        Signature signature;
-        xercesc::DOMElement* element = signature.createBlank(document.get(), key);
-        if (element == nullptr) {
+        SignatureDocument frame(key);
+        if (!frame.created()) {
             recordError(kSignatureCreationFailed, "");
             code = kSignatureCreationFailed;
             return std::nullopt;
         }
-        document->replaceChild(element, document->getDocumentElement())->release();
+        Signature& signature = frame.signature();
         // The URL byte for byte: no escaping, no normalisation.
         signature.addReference(prop.cFileNames);
 
@@ -42,7 +40,7 @@ std::optional<std::string> signUrl(const NOTAR_PROP& prop, SigningKey& key, int3
         StreamFormatTarget target;
         xercesc::XMLFormatter formatter("UTF-8", nullptr, &target, xercesc::XMLFormatter::NoEscapes,
                                         xercesc::XMLFormatter::UnRep_CharRef);
-        writeNode(std::cout, document.get(), formatter);
+        writeNode(std::cout, frame.document(), formatter);
         return sharedOutputStream();
     } catch (...) {
         code = recordCurrentException(securityCode);

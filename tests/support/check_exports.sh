@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Checks that the engine library exports exactly its five functions, has no symbol that
-# would pin it in memory, and is not marked as never to be unloaded.
+# Checks that a library exports exactly the given functions, has no symbol that would pin it
+# in memory, and is not marked as never to be unloaded: the toolkit's libraries are loaded
+# and unloaded again for every request.
+#   check_exports.sh LIBRARY SYMBOL...
 set -euo pipefail
 lib=$1
+shift
 
 actual=$(nm -D --defined-only "$lib" | awk '{print $2, $3}' | sort)
-expected=$(printf '%s\n' 'T FreeString' 'T _Z11getErrorMsgPc' 'T getVersion' 'T sign' \
-    'T verifySignature' | sort)
+expected=$(for symbol in "$@"; do echo "T $symbol"; done | sort)
 if [ "$actual" != "$expected" ]; then
     echo "unexpected dynamic symbols in $lib:"
     diff <(echo "$expected") <(echo "$actual") || true
