@@ -94,6 +94,20 @@ const DOMElement* findSignatureElement(const DOMNode* from, const char* localNam
     return nullptr;
 }
 
+// The child of `parent` with this local name in the signature namespace.
+const DOMElement* childSignatureElement(const DOMElement& parent, const char* localName) {
+    const XmlText name(localName);
+    const XmlText ns(kSignatureNamespace);
+    for (const DOMElement* child = parent.getFirstElementChild(); child != nullptr;
+         child = child->getNextElementSibling()) {
+        if (xercesc::XMLString::equals(child->getLocalName(), name) &&
+            xercesc::XMLString::equals(child->getNamespaceURI(), ns)) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
 int32_t fail(int32_t code, const std::string& message = "") {
     recordError(code, message);
     return code;
@@ -151,10 +165,11 @@ int32_t verifyLoaded(DSIGSignature& signature, const DOMElement& signatureElemen
         signature.setSigningKey(key.release());
     } else {
         writeTrace("Is HMAC? No.\r\n");
-        // The certificate judged is the one of this signature, and its key is the one the
-        // signature is verified with: the status then speaks of the actual signer.
+        // The certificate judged is the one of this signature's KeyInfo, and its key is the
+        // one the signature is verified with: the status then speaks of the actual signer.
+        const DOMElement* keyInfo = childSignatureElement(signatureElement, "KeyInfo");
         if (const DOMElement* certificate =
-                findSignatureElement(&signatureElement, "X509Certificate")) {
+                keyInfo != nullptr ? findSignatureElement(keyInfo, "X509Certificate") : nullptr) {
             const std::string text = toUtf8(certificate->getTextContent());
             evaluation.dialog.certificateText = text;
             evaluation.status[kTimePosition] = checkEncodedCertificateTime(text) ? '1' : '0';
@@ -211,8 +226,8 @@ int32_t evaluate(Evaluation& evaluation) {
     const std::set<std::string> twice = registerIdAttributes(document);
 
     XSECProvider provider;
-    const UrlResolver resolver(documentFolder(evaluation.prop.cFileNames));
-    provider.setDefaultURIResolver(const_cast<UrlResolver*>(&resolver));
+    UrlResolver resolver(documentFolder(evaluation.prop.cFileNames));
+    provider.setDefaultURIResolver(&resolver);
     DSIGSignature* signature =
         provider.newSignatureFromDOM(document, const_cast<DOMElement*>(signatureElement));
     // Deleting a provider does not free its signatures.
