@@ -7,6 +7,7 @@
 
 #include "ScratchDir.h"
 #include "Verifiers.h"
+#include "httpd/CrlServer.h"
 #include "pki/TestPki.h"
 
 namespace notar2::test {
@@ -74,6 +75,18 @@ TEST_F(CliTest, SignAndVerifyRoundTrips) {
         EXPECT_NE(checking.output.find("[ ok ] Signature is valid"), std::string::npos)
             << checking.output;
     }
+}
+
+TEST_F(CliTest, SignsAndVerifiesAWebResource) {
+    CrlServer server;
+    server.serve("page.html", {'<', 'p', '/', '>'});
+    const std::string url = server.url("page.html") + "?lang=en";
+    const ProgramRun signing =
+        notar2({"sign", "-o", "url.xml", "--password-env", "TEST_PASSWORD", url});
+    ASSERT_EQ(signing.exitCode, 0) << signing.output;
+    const ProgramRun checking = notar2({"verify", "--password-env", "TEST_PASSWORD", "url.xml"});
+    EXPECT_EQ(checking.exitCode, 0) << checking.output;
+    EXPECT_EQ(notar2({"sign", "-t", "enveloping", url}).exitCode, 1) << "URLs are signed detached";
 }
 
 TEST_F(CliTest, SignsToStandardOutput) {
