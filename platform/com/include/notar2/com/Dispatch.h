@@ -1,0 +1,107 @@
+// IDispatch for dual interfaces, driven by the interface's type information: a server's
+// object derives from DispatchImpl<ICounter> and writes only ICounter's own members.
+//
+//     class Counter final : public DispatchImpl<ICounter> {
+//       public:
+//         Counter() : DispatchImpl(kCounterInterface) {}
+//         HRESULT get_Value(int32_t* value) override;
+//         ...
+//     };
+#pragma once
+
+#include <atomic>
+#include <type_traits>
+#include <utility>
+
+#include "notar2/com/ComPtr.h"
+#include "notar2/com/TypeInfo.h"
+#include "notar2/com/TypeLib.h"
+#include "notar2/com/Unknown.h"
+
+namespace notar2::com {
+
+// The part of DispatchImpl that does not depend on the interface's C++ type.
+class DispatchHelper {
+  public:
+    // Builds a TypeInfo of its own over `iface`; if that fails (a description validate()
+    // refuses, no memory), every call reports why.
+    explicit DispatchHelper(const InterfaceDescription& iface) noexcept;
+    // Shares one TypeInfo between many objects.
+    explicit DispatchHelper(ComPtr<TypeInfo> typeInfo) noexcept;
+
+    TypeInfo* typeInfo() const noexcept { return typeInfo_.get(); }
+
+    // IUnknown, IDispatch and the described interface, all at the same address.
+    bool offers(REFIID iid) const noexcept;
+
+    HRESULT getTypeInfoCount(unsigned int* count) const noexcept;
+    HRESULT getTypeInfo(unsigned int index, ITypeInfo** out) const noexcept;
+    HRESULT getIDsOfNames(REFIID iid, OLECHAR** names, unsigned int count,
+                          DISPID* ids) const noexcept;
+    HRESULT invoke(void* object, DISPID id, REFIID iid, WORD flags, DISPPARAMS* params,
+                   VARIANT* result, EXCEPINFO* excepInfo, unsigned int* argErr) const noexcept;
+
+  private:
+    ComPtr<TypeInfo> typeInfo_;
+    HRESULT failure_ = S_OK;  // why typeInfo_ is null
+};
+
+// Implements IUnknown and IDispatch for `Interface`, a dual interface deriving IDispatch.
+// Objects start with one reference, owned by their creator, and delete themselves when the
+// last goes.
+template <typename Interface>
+class DispatchImpl : public Interface {
+    static_assert(std::is_base_of_v<IDispatch, Interface>, "a dual interface derives IDispatch");
+
+  public:
+    HRESULT QueryInterface(REFIID iid, void** object) override {
+        if (object == nullptr) {
+            return E_POINTER;
+        }
+        *object = nullptr;
+        if (!dispatch_.offers(iid)) {
+            return E_NOINTERFACE;
+        }
+        *object = static_cast<Interface*>(this);
+        AddRef();
+        return S_OK;
+    }
+    ULONG AddRef() override { return InterlockedIncrement(refs_); }
+    ULONG Release() override {
+        const ULONG left = InterlockedDecrement(refs_);
+        if (left == 0) {
+            delete this;
+        }
+        return left;
+    }
+
+    HRESULT GetTypeInfoCount(unsigned int* count) override {
+        return dispatch_.getTypeInfoCount(count);
+    }
+    HRESULT GetTypeInfo(unsigned int index, LCID, ITypeInfo** typeInfo) override {
+        return dispatch_.getTypeInfo(index, typeInfo);
+    }
+    HRESULT GetIDsOfNames(REFIID iid, OLECHAR** names, unsigned int count, LCID,
+                          DISPID* ids) override {
+        return dispatch_.getIDsOfNames(iid, names, count, ids);
+    }
+    HRESULT Invoke(DISPID id, REFIID iid, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
+                   EXCEPINFO* excepInfo, unsigned int* argErr) override {
+        return dispatch_.invoke(static_cast<Interface*>(this), id, iid, flags, params, result,
+                                excepInfo, argErr);
+    }
+
+  protected:
+    explicit DispatchImpl(const InterfaceDescription& iface) noexcept : dispatch_(iface) {}
+    explicit DispatchImpl(ComPtr<TypeInfo> shared) noexcept : dispatch_(std::move(shared)) {}
+    virtual ~DispatchImpl() = default;
+
+    DispatchImpl(const DispatchImpl&) = delete;
+    DispatchImpl& operator=(const DispatchImpl&) = delete;
+
+  private:
+    DispatchHelper dispatch_;
+    std::atomic<ULONG> refs_{1};
+};
+
+}  // namespace notar2::com

@@ -1,0 +1,42 @@
+#include "TypeLibNames.h"
+
+namespace notar2::com::typeinfo {
+namespace {
+
+bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+char16_t unit(char c) { return static_cast<unsigned char>(c); }
+char16_t unit(char16_t c) { return c; }
+
+template <typename Char>
+bool equalFolded(const Char* a, const char* b) {
+    if (a == nullptr || b == nullptr) {
+        return false;
+    }
+    for (; *a != 0 && *b != 0; ++a, ++b) {
+        if (foldCase(unit(*a)) != foldCase(unit(*b))) {
+            return false;
+        }
+    }
+    return *a == 0 && *b == 0;
+}
+
+}  // namespace
+
+bool isIdentifier(const char* name) noexcept {
+    if (name == nullptr || !isLetter(*name)) {
+        return false;
+    }
+    for (++name; *name != 0; ++name) {
+        if (!isLetter(*name) && !isDigit(*name)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool sameName(const char* a, const char* b) noexcept { return equalFolded(a, b); }
+bool sameName(const OLECHAR* a, const char* b) noexcept { return equalFolded(a, b); }
+
+}  // namespace notar2::com::typeinfo
