@@ -12,12 +12,6 @@
 
 #include "notar2/com/Types.h"
 
-inline constexpr HRESULT E_ACCESSDENIED = static_cast<HRESULT>(0x80070005u);
-inline constexpr HRESULT REGDB_E_READREGDB = static_cast<HRESULT>(0x80040150u);
-inline constexpr HRESULT REGDB_E_WRITEREGDB = static_cast<HRESULT>(0x80040151u);
-inline constexpr HRESULT REGDB_E_KEYMISSING = static_cast<HRESULT>(0x80040152u);
-inline constexpr HRESULT REGDB_E_INVALIDVALUE = static_cast<HRESULT>(0x80040153u);
-
 namespace notar2::com {
 
 // The folder holding the root key, read from the environment on every call.
