@@ -21,4 +21,7 @@ int runStore(int argc, char** argv);
 // "notar2: MESSAGE" and a pointer to --help on standard error; returns kExitUsage.
 int usageError(const char* command, const std::string& message);
 
+// The usage error for what getopt_long returned for a bad option (':' or '?').
+int optionError(const char* command, int result, char** argv);
+
 }  // namespace notar2::cli

@@ -123,11 +123,8 @@ int runSign(int argc, char** argv) {
             case 'h':
                 std::fputs(kUsage, stdout);
                 return kExitOk;
-            case ':':
-                return usageError(
-                    "sign", std::string("option '") + argv[optind - 1] + "' needs an argument");
             default:
-                return usageError("sign", std::string("unknown option '") + argv[optind - 1] + "'");
+                return optionError("sign", c, argv);
         }
     }
     const std::vector<std::string> names(argv + optind, argv + argc);

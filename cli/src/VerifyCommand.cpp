@@ -64,12 +64,8 @@ int runVerify(int argc, char** argv) {
             case 'h':
                 std::fputs(kUsage, stdout);
                 return kExitOk;
-            case ':':
-                return usageError(
-                    "verify", std::string("option '") + argv[optind - 1] + "' needs an argument");
             default:
-                return usageError("verify",
-                                  std::string("unknown option '") + argv[optind - 1] + "'");
+                return optionError("verify", c, argv);
         }
     }
     if (argc - optind != 1) {

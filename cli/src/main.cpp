@@ -1,4 +1,6 @@
 // notar2: sign and verify XML signatures, and keep the certificate store, from the command line.
+#include <getopt.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -48,6 +50,12 @@ int usageError(const char* command, const std::string& message) {
                  *command != '\0' ? " " : "", command, message.c_str(), *command != '\0' ? " " : "",
                  command);
     return kExitUsage;
+}
+
+int optionError(const char* command, int result, char** argv) {
+    const std::string option = argv[optind - 1];
+    return usageError(command, result == ':' ? "option '" + option + "' needs an argument"
+                                             : "unknown option '" + option + "'");
 }
 
 }  // namespace notar2::cli

@@ -5,9 +5,11 @@
 #include <xsec/dsig/DSIGConstants.hpp>
 #include <xsec/dsig/DSIGKeyInfoX509.hpp>
 
+#include "api/ResultCodes.h"
 #include "dsig/Base64References.h"
 #include "dsig/UrlResolver.h"
 #include "keys/SigningKey.h"
+#include "runtime/LastError.h"
 #include "xml/XmlText.h"
 
 namespace notar2 {
@@ -54,6 +56,13 @@ SignatureDocument::SignatureDocument(const SigningKey& key)
     if (element_ != nullptr) {
         document_->replaceChild(element_, document_->getDocumentElement())->release();
     }
+}
+
+bool SignatureDocument::created() const {
+    if (element_ == nullptr) {
+        recordError(kSignatureCreationFailed, "");
+    }
+    return element_ != nullptr;
 }
 
 OwnedDocument newPlaceholderDocument() {

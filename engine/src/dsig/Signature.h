@@ -53,8 +53,8 @@ class SignatureDocument {
   public:
     explicit SignatureDocument(const SigningKey& key);
 
-    // False when the library could not make the Signature element.
-    bool created() const { return element_ != nullptr; }
+    // False, with -9 recorded, when the library could not make the Signature element.
+    bool created() const;
     xercesc::DOMDocument* document() const { return document_.get(); }
     xercesc::DOMElement* element() const { return element_; }
     Signature& signature() { return signature_; }

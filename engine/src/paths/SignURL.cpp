@@ -23,7 +23,6 @@ std::optional<std::string> signUrl(const NOTAR_PROP& prop, SigningKey& key, int3
         writeTrace("Parsing File.\r\n");
         SignatureDocument frame(key);
         if (!frame.created()) {
-            recordError(kSignatureCreationFailed, "");
             code = kSignatureCreationFailed;
             return std::nullopt;
         }
