@@ -30,8 +30,11 @@ TEST(ComRegSvrTest, RegistersAndUnregistersAServer) {
     const auto removed = notar2::test::runProgram({NOTAR2_REGSVR, "-u", NOTAR2_TEST_SERVER});
     EXPECT_EQ(removed.exitCode, 0) << removed.output;
     EXPECT_EQ(removed.output, std::string("unregistered ") + NOTAR2_TEST_SERVER + "\n");
-    EXPECT_EQ(RegEnumKeys(""), std::vector<std::string>{"CLSID"});
-    EXPECT_TRUE(RegEnumKeys("CLSID").empty());
+    // The shared parents stay, empty, as the platform's own keys do.
+    EXPECT_EQ(RegEnumKeys(""), (std::vector<std::string>{"CLSID", "Interface", "TypeLib"}));
+    for (const char* parent : {"CLSID", "Interface", "TypeLib"}) {
+        EXPECT_TRUE(RegEnumKeys(parent).empty()) << parent;
+    }
 }
 
 TEST(ComRegSvrTest, ReportsFailuresAndUsageErrors) {

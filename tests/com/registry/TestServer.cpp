@@ -1,4 +1,5 @@
-// An in-process server with one class, loaded by the tests as a host would load a real one.
+// An in-process server with one class, a dual counter, and the type library describing it;
+// loaded by the tests as a host would load a real one.
 #include <dlfcn.h>
 #include <limits.h>
 #include <stdlib.h>
@@ -6,8 +7,12 @@
 #include <atomic>
 #include <string>
 
+#include "DispatchTestCounter.h"
 #include "TestServer.h"
 #include "notar2/com/Registrar.h"
+#include "notar2/com/Resources.h"
+#include "notar2/com/TypeInfoHolder.h"
+#include "notar2/com/TypeLibRegistration.h"
 #include "notar2/com/Unknown.h"
 
 #define TEST_SERVER_EXPORT extern "C" __attribute__((visibility("default")))
@@ -18,53 +23,22 @@ namespace {
 std::atomic<long> liveObjects{0};
 std::atomic<long> serverLocks{0};
 
-class TestObject final : public IDispatch {
+// Late-bound calls go through the type library the server registers, as a real server's do.
+notar2::com::TypeInfoHolder counterTypeInfo(notar2::com::test::LIBID_CounterLib, 1, 0,
+                                            notar2::com::test::IID_ICounter);
+
+class TestObject final : public notar2::com::test::Counter {
   public:
-    TestObject() { ++liveObjects; }
-    TestObject(const TestObject&) = delete;
-    TestObject& operator=(const TestObject&) = delete;
-
-    HRESULT QueryInterface(REFIID iid, void** object) override {
-        if (object == nullptr) {
-            return E_POINTER;
-        }
-        if (iid == IID_IUnknown || iid == IID_IDispatch) {
-            *object = static_cast<IDispatch*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return InterlockedIncrement(references_); }
-    ULONG Release() override {
-        const ULONG left = InterlockedDecrement(references_);
-        if (left == 0) {
-            delete this;
-        }
-        return left;
-    }
-
-    HRESULT GetTypeInfoCount(unsigned int* count) override {
-        if (count == nullptr) {
-            return E_POINTER;
-        }
-        *count = 0;
-        return S_OK;
-    }
-    HRESULT GetTypeInfo(unsigned int, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT GetIDsOfNames(REFIID, OLECHAR**, unsigned int, LCID, DISPID*) override {
-        return DISP_E_UNKNOWNNAME;
-    }
-    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
-                   unsigned int*) override {
-        return DISP_E_MEMBERNOTFOUND;
-    }
+    TestObject() : Counter(counterTypeInfo) { ++liveObjects; }
 
   private:
-    ~TestObject() { --liveObjects; }
+    ~TestObject() override { --liveObjects; }
+};
 
-    std::atomic<ULONG> references_{1};
+constexpr notar2::com::Resource kResources[] = {
+    {notar2::com::RT_TYPELIB, 1, &notar2::com::test::kCounterLibrary,
+     sizeof notar2::com::test::kCounterLibrary},
+    {notar2::com::RT_STRING, 100, "Notar2 Test Server", sizeof "Notar2 Test Server" - 1},
 };
 
 class Factory final : public IClassFactory {
@@ -152,8 +126,15 @@ TEST_SERVER_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** 
     return hr;
 }
 
+NOTAR2_RESOURCE_TABLE(kResources)
+
 TEST_SERVER_EXPORT HRESULT DllCanUnloadNow() {
-    return liveObjects == 0 && serverLocks == 0 ? S_OK : S_FALSE;
+    if (liveObjects != 0 || serverLocks != 0) {
+        return S_FALSE;
+    }
+    // The type information holds this module open; it is loaded again on the next use.
+    counterTypeInfo.release();
+    return S_OK;
 }
 
 TEST_SERVER_EXPORT long TestServerLiveObjects() { return liveObjects; }
@@ -163,7 +144,14 @@ TEST_SERVER_EXPORT HRESULT DllRegisterServer() {
     if (!modulePath(path)) {
         return E_FAIL;
     }
-    return notar2::com::RegistrarRegister(notar2::com::test::kTestServerScript, {{"MODULE", path}});
+    HRESULT hr =
+        notar2::com::RegistrarRegister(notar2::com::test::kTestServerScript, {{"MODULE", path}});
+    if (FAILED(hr)) {
+        return hr;
+    }
+    notar2::com::ComPtr<ITypeLib> library;
+    hr = LoadTypeLib(path.c_str(), library.put());
+    return SUCCEEDED(hr) ? RegisterTypeLib(library.get(), path.c_str(), nullptr) : hr;
 }
 
 TEST_SERVER_EXPORT HRESULT DllUnregisterServer() {
@@ -171,6 +159,10 @@ TEST_SERVER_EXPORT HRESULT DllUnregisterServer() {
     if (!modulePath(path)) {
         return E_FAIL;
     }
-    return notar2::com::RegistrarUnregister(notar2::com::test::kTestServerScript,
-                                            {{"MODULE", path}});
+    const HRESULT hr =
+        notar2::com::RegistrarUnregister(notar2::com::test::kTestServerScript, {{"MODULE", path}});
+    if (FAILED(hr)) {
+        return hr;
+    }
+    return UnRegisterTypeLib(notar2::com::test::LIBID_CounterLib, 1, 0, 0, SYS_LINUX64);
 }

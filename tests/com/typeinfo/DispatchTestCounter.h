@@ -85,12 +85,14 @@ inline constexpr TypeLibDescription kCounterLibrary = {
 
 inline constexpr const InterfaceDescription& kCounterInterface = kCounterInterfaces[0];
 
-class Counter final : public DispatchImpl<ICounter> {
+class Counter : public DispatchImpl<ICounter> {
   public:
     explicit Counter(bool* destroyed = nullptr)
         : DispatchImpl(kCounterInterface), destroyed_(destroyed) {}
     Counter(ComPtr<TypeInfo> shared, bool* destroyed)
         : DispatchImpl(std::move(shared)), destroyed_(destroyed) {}
+    // Dispatches through the type library registered for the test server.
+    explicit Counter(TypeInfoHolder& registered) : DispatchImpl(registered), destroyed_(nullptr) {}
 
     int32_t value() const { return value_; }
     std::string name() const { return name_.toUtf8(); }
@@ -141,13 +143,14 @@ class Counter final : public DispatchImpl<ICounter> {
         return S_OK;
     }
 
-  private:
+  protected:
     ~Counter() override {
         if (destroyed_ != nullptr) {
             *destroyed_ = true;
         }
     }
 
+  private:
     bool* destroyed_;
     int32_t value_ = 1;
     Bstr name_ = Bstr::fromUtf8("tally");

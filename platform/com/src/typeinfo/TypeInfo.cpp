@@ -26,17 +26,10 @@ DISPID paramId(const InterfaceDescription& iface, DISPID id, const OLECHAR* name
     return DISPID_UNKNOWN;
 }
 
-HRESULT copyText(const char* text, BSTR* out) {
-    if (out == nullptr) {
-        return S_OK;
-    }
-    *out = bstrFromUtf8(text != nullptr ? text : "");
-    return *out != nullptr ? S_OK : E_OUTOFMEMORY;
-}
-
 }  // namespace
 
-HRESULT TypeInfo::create(const InterfaceDescription& iface, TypeInfo** out) noexcept {
+HRESULT TypeInfo::create(const InterfaceDescription& iface, TypeInfo** out,
+                         IUnknown* owner) noexcept {
     if (out == nullptr) {
         return E_POINTER;
     }
@@ -45,7 +38,7 @@ HRESULT TypeInfo::create(const InterfaceDescription& iface, TypeInfo** out) noex
     if (FAILED(hr)) {
         return hr;
     }
-    *out = new (std::nothrow) TypeInfo(iface);
+    *out = new (std::nothrow) TypeInfo(iface, owner);
     return *out != nullptr ? S_OK : E_OUTOFMEMORY;
 }
 
@@ -81,7 +74,41 @@ ULONG TypeInfo::Release() {
     return left;
 }
 
-HRESULT TypeInfo::GetIDsOfNames(OLECHAR** names, unsigned int count, DISPID* ids) const noexcept {
+HRESULT TypeInfo::GetTypeAttr(TYPEATTR** attr) {
+    if (attr == nullptr) {
+        return E_POINTER;
+    }
+    *attr = new (std::nothrow) TYPEATTR{};
+    if (*attr == nullptr) {
+        return E_OUTOFMEMORY;
+    }
+    (*attr)->guid = iface_.iid;
+    (*attr)->typekind = TKIND_DISPATCH;
+    (*attr)->cFuncs = static_cast<WORD>(iface_.members.size());
+    (*attr)->wTypeFlags =
+        TYPEFLAG_FDISPATCHABLE | (iface_.dual ? TYPEFLAG_FDUAL | TYPEFLAG_FOLEAUTOMATION : 0);
+    return S_OK;
+}
+
+void TypeInfo::ReleaseTypeAttr(TYPEATTR* attr) { delete attr; }
+
+HRESULT TypeInfo::GetFuncDesc(unsigned int index, FUNCDESC** desc) {
+    if (desc == nullptr) {
+        return E_POINTER;
+    }
+    *desc = nullptr;
+    if (index >= iface_.members.size()) {
+        return TYPE_E_ELEMENTNOTFOUND;
+    }
+    const MemberDescription& member = iface_.members[index];
+    *desc = new (std::nothrow) FUNCDESC{member.id, static_cast<INVOKEKIND>(member.kind),
+                                        static_cast<short>(member.params.size())};
+    return *desc != nullptr ? S_OK : E_OUTOFMEMORY;
+}
+
+void TypeInfo::ReleaseFuncDesc(FUNCDESC* desc) { delete desc; }
+
+HRESULT TypeInfo::GetIDsOfNames(OLECHAR** names, unsigned int count, DISPID* ids) {
     if (names == nullptr || ids == nullptr || count == 0) {
         return E_INVALIDARG;
     }
@@ -101,9 +128,9 @@ HRESULT TypeInfo::GetIDsOfNames(OLECHAR** names, unsigned int count, DISPID* ids
     return allKnown ? S_OK : DISP_E_UNKNOWNNAME;
 }
 
-HRESULT TypeInfo::Invoke(void* object, DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result,
-                         EXCEPINFO* /*excepInfo*/, unsigned int* argErr) const noexcept {
-    if (object == nullptr) {
+HRESULT TypeInfo::Invoke(void* instance, DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result,
+                         EXCEPINFO* /*excepInfo*/, unsigned int* argErr) {
+    if (instance == nullptr) {
         return E_POINTER;
     }
     if (params == nullptr) {
@@ -121,7 +148,7 @@ HRESULT TypeInfo::Invoke(void* object, DISPID id, WORD flags, DISPPARAMS* params
     VARIANT returned;
     VariantInit(&returned);
     returned.vt = member->returns;
-    hr = member->invoke(object, args.data(), args.count(), &returned);
+    hr = member->invoke(instance, args.data(), args.count(), &returned);
     if (FAILED(hr) || result == nullptr) {
         VariantClear(&returned);
         return hr;
@@ -130,33 +157,16 @@ HRESULT TypeInfo::Invoke(void* object, DISPID id, WORD flags, DISPPARAMS* params
     return hr;
 }
 
-HRESULT TypeInfo::GetDocumentation(DISPID id, BSTR* name, BSTR* help) const noexcept {
-    const char* foundName = nullptr;
-    const char* foundHelp = nullptr;
+HRESULT TypeInfo::GetDocumentation(DISPID id, BSTR* name, BSTR* help) {
     if (id == DISPID_UNKNOWN) {
-        foundName = iface_.name;
-        foundHelp = iface_.help;
-    } else {
-        for (const MemberDescription& member : iface_.members) {
-            if (member.id == id) {
-                foundName = member.name;
-                foundHelp = member.help;
-                break;
-            }
+        return typeinfo::documentation(iface_.name, iface_.help, name, help);
+    }
+    for (const MemberDescription& member : iface_.members) {
+        if (member.id == id) {
+            return typeinfo::documentation(member.name, member.help, name, help);
         }
     }
-    if (foundName == nullptr) {
-        return TYPE_E_ELEMENTNOTFOUND;
-    }
-    HRESULT hr = copyText(foundName, name);
-    if (SUCCEEDED(hr)) {
-        hr = copyText(foundHelp, help);
-        if (FAILED(hr) && name != nullptr) {
-            SysFreeString(*name);
-            *name = nullptr;
-        }
-    }
-    return hr;
+    return TYPE_E_ELEMENTNOTFOUND;
 }
 
 // The member with `id` whose kind is among `flags`; a property has a get and a put.

@@ -43,13 +43,14 @@ HRESULT validateParams(const InterfaceDescription& iface, const MemberDescriptio
     std::size_t retvals = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const ParamDescription& param = member.params[i];
-        if (!isIdentifier(param.name)) {
+        if (param.name != nullptr ? !isIdentifier(param.name) : param.flow != ParamFlow::In) {
             return fail(problem, where(iface, member) + ": a parameter name is no identifier");
         }
         if (!isParamKind(param.type)) {
-            return fail(problem, where(iface, member) + "(" + param.name + "): unsupported kind");
+            return fail(problem,
+                        where(iface, member) + "(" + std::to_string(i) + "): unsupported kind");
         }
-        for (std::size_t j = 0; j < i; ++j) {
+        for (std::size_t j = 0; j < i && param.name != nullptr; ++j) {
             if (sameName(member.params[j].name, param.name)) {
                 return fail(problem, where(iface, member) + ": parameter " + param.name + " twice");
             }
@@ -167,6 +168,20 @@ HRESULT validate(const TypeLibDescription& library, std::string* problem) {
             const InterfaceDescription& other = library.interfaces[j];
             if (other.iid == iface.iid || sameName(other.name, iface.name)) {
                 return fail(problem, std::string(iface.name) + ": IID or name already used");
+            }
+        }
+    }
+    for (std::size_t i = 0; i < library.classes.size(); ++i) {
+        const CoClassDescription& coclass = library.classes[i];
+        if (!isIdentifier(coclass.name) || coclass.clsid == GUID_NULL) {
+            return fail(problem, "a class without name or CLSID");
+        }
+        if (findInterface(library, coclass.defaultInterface) == nullptr) {
+            return fail(problem, std::string(coclass.name) + ": its interface is not described");
+        }
+        for (std::size_t j = 0; j < i; ++j) {
+            if (library.classes[j].clsid == coclass.clsid) {
+                return fail(problem, std::string(coclass.name) + ": CLSID already used");
             }
         }
     }

@@ -1,5 +1,7 @@
 #include "TypeLibNames.h"
 
+#include "notar2/com/Bstr.h"
+
 namespace notar2::com::typeinfo {
 namespace {
 
@@ -38,5 +40,29 @@ bool isIdentifier(const char* name) noexcept {
 
 bool sameName(const char* a, const char* b) noexcept { return equalFolded(a, b); }
 bool sameName(const OLECHAR* a, const char* b) noexcept { return equalFolded(a, b); }
+
+HRESULT documentation(const char* name, const char* help, BSTR* nameOut, BSTR* helpOut) noexcept {
+    Bstr nameCopy;
+    Bstr helpCopy;
+    if (nameOut != nullptr) {
+        nameCopy = Bstr::fromUtf8(name != nullptr ? name : "");
+        if (nameCopy.get() == nullptr) {
+            return E_OUTOFMEMORY;
+        }
+    }
+    if (helpOut != nullptr) {
+        helpCopy = Bstr::fromUtf8(help != nullptr ? help : "");
+        if (helpCopy.get() == nullptr) {
+            return E_OUTOFMEMORY;
+        }
+    }
+    if (nameOut != nullptr) {
+        *nameOut = nameCopy.detach();
+    }
+    if (helpOut != nullptr) {
+        *helpOut = helpCopy.detach();
+    }
+    return S_OK;
+}
 
 }  // namespace notar2::com::typeinfo

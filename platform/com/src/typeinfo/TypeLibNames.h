@@ -16,4 +16,8 @@ bool isIdentifier(const char* name) noexcept;
 bool sameName(const char* a, const char* b) noexcept;
 bool sameName(const OLECHAR* a, const char* b) noexcept;
 
+// Copies a name and a help text into new strings for the out-pointers that are not null;
+// a null text becomes "".  On failure neither is handed out.
+HRESULT documentation(const char* name, const char* help, BSTR* nameOut, BSTR* helpOut) noexcept;
+
 }  // namespace notar2::com::typeinfo

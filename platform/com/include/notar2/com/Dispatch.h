@@ -15,6 +15,7 @@
 
 #include "notar2/com/ComPtr.h"
 #include "notar2/com/TypeInfo.h"
+#include "notar2/com/TypeInfoHolder.h"
 #include "notar2/com/TypeLib.h"
 #include "notar2/com/Unknown.h"
 
@@ -28,8 +29,8 @@ class DispatchHelper {
     explicit DispatchHelper(const InterfaceDescription& iface) noexcept;
     // Shares one TypeInfo between many objects.
     explicit DispatchHelper(ComPtr<TypeInfo> typeInfo) noexcept;
-
-    TypeInfo* typeInfo() const noexcept { return typeInfo_.get(); }
+    // Uses the registered type information `holder` loads, which must outlive the object.
+    explicit DispatchHelper(TypeInfoHolder& holder) noexcept;
 
     // IUnknown, IDispatch and the described interface, all at the same address.
     bool offers(REFIID iid) const noexcept;
@@ -43,7 +44,9 @@ class DispatchHelper {
 
   private:
     ComPtr<TypeInfo> typeInfo_;
-    HRESULT failure_ = S_OK;  // why typeInfo_ is null
+    TypeInfoHolder* holder_ = nullptr;
+    IID iid_ = GUID_NULL;
+    HRESULT failure_ = S_OK;  // why neither typeInfo_ nor holder_ is there
 };
 
 // Implements IUnknown and IDispatch for `Interface`, a dual interface deriving IDispatch.
@@ -94,6 +97,7 @@ class DispatchImpl : public Interface {
   protected:
     explicit DispatchImpl(const InterfaceDescription& iface) noexcept : dispatch_(iface) {}
     explicit DispatchImpl(ComPtr<TypeInfo> shared) noexcept : dispatch_(std::move(shared)) {}
+    explicit DispatchImpl(TypeInfoHolder& holder) noexcept : dispatch_(holder) {}
     virtual ~DispatchImpl() = default;
 
     DispatchImpl(const DispatchImpl&) = delete;

@@ -14,8 +14,10 @@ namespace notar2::com {
 class TypeInfo final : public ITypeInfo {
   public:
     // A new TypeInfo, with one reference for the caller, over `iface`, which must outlive it.
-    // E_INVALIDARG for a description validate() refuses.
-    static HRESULT create(const InterfaceDescription& iface, TypeInfo** out) noexcept;
+    // `owner`, when given, is held for as long as the TypeInfo lives: the type library whose
+    // module holds `iface`.  E_INVALIDARG for a description validate() refuses.
+    static HRESULT create(const InterfaceDescription& iface, TypeInfo** out,
+                          IUnknown* owner = nullptr) noexcept;
     // The same for the interface `iid` of `library`; TYPE_E_ELEMENTNOTFOUND if it has none.
     static HRESULT create(const TypeLibDescription& library, REFIID iid, TypeInfo** out) noexcept;
 
@@ -25,29 +27,33 @@ class TypeInfo final : public ITypeInfo {
 
     const InterfaceDescription& description() const noexcept { return iface_; }
 
-    // Fills ids[0] with the DISPID of the member names[0] and the rest with the parameter
-    // indexes of the named arguments names[1..], ignoring ASCII case.  Unknown names get
-    // DISPID_UNKNOWN and make the result DISP_E_UNKNOWNNAME; the other slots are still filled.
-    HRESULT GetIDsOfNames(OLECHAR** names, unsigned int count, DISPID* ids) const noexcept;
+    // A dual interface: TKIND_DISPATCH with TYPEFLAG_FDUAL and the member count.
+    HRESULT GetTypeAttr(TYPEATTR** attr) override;
+    void ReleaseTypeAttr(TYPEATTR* attr) override;
+    HRESULT GetFuncDesc(unsigned int index, FUNCDESC** desc) override;
+    void ReleaseFuncDesc(FUNCDESC* desc) override;
 
-    // Calls member `id` of `object`, the interface pointer, as IDispatch::Invoke would.
+    // Names are compared ignoring ASCII case.  Unknown names get DISPID_UNKNOWN and make the
+    // result DISP_E_UNKNOWNNAME; the other slots are still filled.
+    HRESULT GetIDsOfNames(OLECHAR** names, unsigned int count, DISPID* ids) override;
+
     // `flags` may hold several kinds (DISPATCH_METHOD | DISPATCH_PROPERTYGET, as scripts send).
     // A put takes its value as the named argument DISPID_PROPERTYPUT.  A failed conversion
     // puts the argument's rgvarg index in *argErr.  A member's own failure is returned as is.
-    HRESULT Invoke(void* object, DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result,
-                   EXCEPINFO* excepInfo, unsigned int* argErr) const noexcept;
+    HRESULT Invoke(void* instance, DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result,
+                   EXCEPINFO* excepInfo, unsigned int* argErr) override;
 
-    // The name and help string of member `id`, or of the interface for DISPID_UNKNOWN.
-    // Either out-pointer may be null; the caller frees the strings.
-    HRESULT GetDocumentation(DISPID id, BSTR* name, BSTR* help) const noexcept;
+    HRESULT GetDocumentation(DISPID id, BSTR* name, BSTR* help) override;
 
   private:
-    explicit TypeInfo(const InterfaceDescription& iface) noexcept : iface_(iface) {}
+    TypeInfo(const InterfaceDescription& iface, IUnknown* owner) noexcept
+        : iface_(iface), owner_(owner) {}
     ~TypeInfo() = default;
 
     const MemberDescription* findMember(DISPID id, WORD flags) const noexcept;
 
     const InterfaceDescription& iface_;
+    ComPtr<IUnknown> owner_;
     std::atomic<ULONG> refs_{1};
 };
 

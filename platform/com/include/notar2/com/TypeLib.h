@@ -21,6 +21,8 @@ class Table {
     constexpr Table() noexcept = default;
     template <std::size_t N>
     constexpr Table(const T (&items)[N]) noexcept : items_(items), size_(N) {}
+    constexpr Table(const T* items, std::size_t size) noexcept
+        : items_(items), size_(items != nullptr ? size : 0) {}
 
     constexpr const T* begin() const noexcept { return items_; }
     constexpr const T* end() const noexcept { return items_ + size_; }
@@ -43,7 +45,7 @@ enum class MemberKind : WORD {
 enum class ParamFlow : uint8_t { In, OutRetval };
 
 struct ParamDescription {
-    const char* name;
+    const char* name;  // null for an unnamed parameter, which named arguments cannot reach
     VARTYPE type;
     ParamFlow flow = ParamFlow::In;
 };
@@ -72,6 +74,14 @@ struct InterfaceDescription {
     Table<MemberDescription> members;  // in vtable order, after IDispatch's methods
 };
 
+// A creatable class and the interface a script gets from it.
+struct CoClassDescription {
+    const char* name;
+    CLSID clsid;
+    const char* help;
+    IID defaultInterface;
+};
+
 struct TypeLibDescription {
     const char* name;
     GUID libid;
@@ -79,6 +89,7 @@ struct TypeLibDescription {
     WORD minor;
     const char* help;
     Table<InterfaceDescription> interfaces;
+    Table<CoClassDescription> classes = {};
 };
 
 // The vtable slot of members[0]: IUnknown's three and IDispatch's four come first.
@@ -90,9 +101,11 @@ std::size_t inParamCount(const MemberDescription& member) noexcept;
 // The interface with `iid`, or null.
 const InterfaceDescription* findInterface(const TypeLibDescription& library, REFIID iid) noexcept;
 
-// Checks what TypeInfo relies on: ASCII identifiers for names, a DISPID shared only by the
+// Checks what TypeInfo relies on: ASCII identifiers for names (a parameter may be unnamed),
+// a DISPID shared only by the
 // get and put of one property, parameter kinds the invokers handle, one in-parameter for a
-// put, a single retval for a get, at most one retval and it last, an invoker for every member.
+// put, a single retval for a get, at most one retval and it last, an invoker for every member;
+// and for a library, classes with their own CLSIDs whose default interface it describes.
 // E_INVALIDARG when something is wrong, with `problem` (if given) saying what.
 HRESULT validate(const InterfaceDescription& iface, std::string* problem = nullptr);
 HRESULT validate(const TypeLibDescription& library, std::string* problem = nullptr);
