@@ -56,7 +56,9 @@ class QtDialogBackend final : public DialogBackend {
     }
 
     void openFile(const std::string& path) override { module_->openFile(path.c_str()); }
-    void showMessage(const std::string& text) override { module_->showMessage(text.c_str()); }
+    void showMessage(const std::string& text) override {
+        module_->showMessage("Notar 2.0", text.c_str());
+    }
 
   private:
     DynamicLibrary library_;

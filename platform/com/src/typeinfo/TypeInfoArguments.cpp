@@ -12,11 +12,24 @@ HRESULT blame(unsigned int* argErr, unsigned int index, HRESULT hr) {
     return hr;
 }
 
-HRESULT convert(const VARIANT& source, VARTYPE type, VARIANT& out) {
-    if (type == VT_VARIANT) {
+HRESULT convert(const VARIANT& source, const ParamDescription& param, VARIANT& out) {
+    if (param.type == VT_VARIANT) {
         return VariantCopy(&out, &source);
     }
-    return VariantChangeType(&out, &source, 0, type);
+    HRESULT hr = VariantChangeType(&out, &source, 0, param.type);
+    if (FAILED(hr) || param.iid == nullptr || out.pdispVal == nullptr) {
+        return hr;
+    }
+    // Dual interfaces begin with IDispatch's table, so the interface pointer travels as one.
+    void* typed = nullptr;
+    hr = out.pdispVal->QueryInterface(*param.iid, &typed);
+    out.pdispVal->Release();
+    out.pdispVal = static_cast<IDispatch*>(typed);
+    if (FAILED(hr)) {
+        out.vt = VT_EMPTY;
+        return DISP_E_TYPEMISMATCH;
+    }
+    return S_OK;
 }
 
 }  // namespace
@@ -69,7 +82,7 @@ HRESULT TypeInfoArguments::collect(const MemberDescription& member, const DISPPA
     }
 
     for (unsigned int k = 0; k < wanted; ++k) {
-        const HRESULT hr = convert(params.rgvarg[source[k]], member.params[k].type, values_[k]);
+        const HRESULT hr = convert(params.rgvarg[source[k]], member.params[k], values_[k]);
         if (FAILED(hr)) {
             return blame(argErr, source[k], hr);
         }

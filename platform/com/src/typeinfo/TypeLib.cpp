@@ -46,7 +46,7 @@ HRESULT validateParams(const InterfaceDescription& iface, const MemberDescriptio
         if (param.name != nullptr ? !isIdentifier(param.name) : param.flow != ParamFlow::In) {
             return fail(problem, where(iface, member) + ": a parameter name is no identifier");
         }
-        if (!isParamKind(param.type)) {
+        if (!isParamKind(param.type) || (param.iid != nullptr && param.type != VT_DISPATCH)) {
             return fail(problem,
                         where(iface, member) + "(" + std::to_string(i) + "): unsupported kind");
         }

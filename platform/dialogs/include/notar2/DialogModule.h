@@ -21,7 +21,7 @@ extern "C" {
 
 #define NOTAR2_QT_DIALOGS_LIBRARY_NAME "libnotar2qtdialogs.so"
 #define NOTAR2_DIALOG_MODULE_SYMBOL "notar2_dialog_module"
-#define NOTAR2_DIALOG_MODULE_VERSION 2
+#define NOTAR2_DIALOG_MODULE_VERSION 3
 
 /* Results of pickCertificate. */
 #define NOTAR2_PICKER_OK 1
@@ -76,8 +76,8 @@ typedef struct Notar2DialogModule {
     /* Opens a file with the desktop's default application. */
     void (*openFile)(const char* path);
 
-    /* A message box with an OK button. */
-    void (*showMessage)(const char* text);
+    /* A message box with the caption given and an OK button. */
+    void (*showMessage)(const char* caption, const char* text);
 } Notar2DialogModule;
 
 typedef const Notar2DialogModule* (*Notar2DialogModuleFn)(void);

@@ -92,10 +92,10 @@ void openFile(const char* path) {
     runOnGuiThread([&] { QDesktopServices::openUrl(url); });
 }
 
-void showMessage(const char* text) {
+void showMessage(const char* caption, const char* text) {
+    const QString title = QString::fromUtf8(caption != nullptr ? caption : "");
     const QString message = QString::fromUtf8(text != nullptr ? text : "");
-    runOnGuiThread(
-        [&] { QMessageBox::information(nullptr, QStringLiteral("Notar 2.0"), message); });
+    runOnGuiThread([&] { QMessageBox::information(nullptr, title, message); });
 }
 
 }  // namespace notar2::dialogs

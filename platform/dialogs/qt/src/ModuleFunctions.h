@@ -13,6 +13,6 @@ void showStatus(const Notar2StatusLine* lines, int count, void* context,
 char* promptPassword();
 void freeText(char* text);
 void openFile(const char* path);
-void showMessage(const char* text);
+void showMessage(const char* caption, const char* text);
 
 }  // namespace notar2::dialogs

@@ -52,31 +52,26 @@ class DispatchHelper {
 // Implements IUnknown and IDispatch for `Interface`, a dual interface deriving IDispatch.
 // Objects start with one reference, owned by their creator, and delete themselves when the
 // last goes.
+//
+// An object can be aggregated: made with aggregate(outer) right after construction, its
+// interfaces forward IUnknown to the outer object, and it lives by innerUnknown(), the one
+// reference the outer object keeps.
 template <typename Interface>
 class DispatchImpl : public Interface {
     static_assert(std::is_base_of_v<IDispatch, Interface>, "a dual interface derives IDispatch");
 
   public:
     HRESULT QueryInterface(REFIID iid, void** object) override {
-        if (object == nullptr) {
-            return E_POINTER;
-        }
-        *object = nullptr;
-        if (!dispatch_.offers(iid)) {
-            return E_NOINTERFACE;
-        }
-        *object = static_cast<Interface*>(this);
-        AddRef();
-        return S_OK;
+        return outer_ != nullptr ? outer_->QueryInterface(iid, object) : query(iid, object);
     }
-    ULONG AddRef() override { return InterlockedIncrement(refs_); }
-    ULONG Release() override {
-        const ULONG left = InterlockedDecrement(refs_);
-        if (left == 0) {
-            delete this;
-        }
-        return left;
+    ULONG AddRef() override {
+        return outer_ != nullptr ? outer_->AddRef() : InterlockedIncrement(refs_);
     }
+    ULONG Release() override { return outer_ != nullptr ? outer_->Release() : release(); }
+
+    // Turns a new object into a part of `outer`; innerUnknown() then holds its reference.
+    void aggregate(IUnknown* outer) noexcept { outer_ = outer; }
+    IUnknown* innerUnknown() noexcept { return &inner_; }
 
     HRESULT GetTypeInfoCount(unsigned int* count) override {
         return dispatch_.getTypeInfoCount(count);
@@ -104,8 +99,49 @@ class DispatchImpl : public Interface {
     DispatchImpl& operator=(const DispatchImpl&) = delete;
 
   private:
+    // The object's own IUnknown: it answers IUnknown with itself, the rest as the object.
+    class Inner final : public IUnknown {
+      public:
+        explicit Inner(DispatchImpl& self) noexcept : self_(self) {}
+        HRESULT QueryInterface(REFIID iid, void** object) override {
+            return self_.query(iid, object);
+        }
+        ULONG AddRef() override { return InterlockedIncrement(self_.refs_); }
+        ULONG Release() override { return self_.release(); }
+
+      private:
+        DispatchImpl& self_;
+    };
+
+    HRESULT query(REFIID iid, void** object) {
+        if (object == nullptr) {
+            return E_POINTER;
+        }
+        *object = nullptr;
+        if (!dispatch_.offers(iid)) {
+            return E_NOINTERFACE;
+        }
+        if (outer_ != nullptr && iid == IID_IUnknown) {
+            *object = &inner_;
+            inner_.AddRef();
+            return S_OK;
+        }
+        *object = static_cast<Interface*>(this);
+        AddRef();
+        return S_OK;
+    }
+    ULONG release() {
+        const ULONG left = InterlockedDecrement(refs_);
+        if (left == 0) {
+            delete this;
+        }
+        return left;
+    }
+
     DispatchHelper dispatch_;
     std::atomic<ULONG> refs_{1};
+    IUnknown* outer_ = nullptr;
+    Inner inner_{*this};
 };
 
 }  // namespace notar2::com

@@ -48,6 +48,9 @@ struct ParamDescription {
     const char* name;  // null for an unnamed parameter, which named arguments cannot reach
     VARTYPE type;
     ParamFlow flow = ParamFlow::In;
+    // For a VT_DISPATCH in-parameter typed as a dual interface: the argument is asked for
+    // this interface before the call, and one that lacks it is a type mismatch.
+    const IID* iid = nullptr;
 };
 
 // Calls one member of `object` (the interface pointer) with `count` in-arguments already

@@ -2,8 +2,9 @@
 // `invoker<&ICounter::Add>` in its description instead of unpacking VARIANTs by hand.
 //
 // In-parameters may be int32_t (VT_I4), int16_t (VT_I2 or VT_BOOL, which share the type),
-// BSTR, IDispatch* and VARIANT; the callee borrows them.  A last parameter that points to one
-// of those types is the retval, which the callee fills and the caller then owns.
+// BSTR, IDispatch*, a pointer to a dual interface, and VARIANT; the callee borrows them.  A last
+// parameter that points to one of those types is the retval, which the callee fills and the caller
+// then owns.
 #pragma once
 
 #include <cstddef>
@@ -39,6 +40,13 @@ template <>
 struct InArg<IDispatch*> {
     static bool accepts(VARTYPE vt) { return vt == VT_DISPATCH; }
     static IDispatch* get(const VARIANT& v) { return v.pdispVal; }
+};
+// A dual interface: the argument was asked for it before the call (ParamDescription::iid).
+template <typename T>
+struct InArg<T*> {
+    static_assert(std::is_base_of_v<IDispatch, T>, "interface parameters are dual interfaces");
+    static bool accepts(VARTYPE vt) { return vt == VT_DISPATCH; }
+    static T* get(const VARIANT& v) { return static_cast<T*>(v.pdispVal); }
 };
 template <>
 struct InArg<VARIANT> {
@@ -77,6 +85,14 @@ struct OutArg<BSTR> {
 template <>
 struct OutArg<IDispatch*> {
     static void store(IDispatch* value, VARIANT& result) {
+        result.vt = VT_DISPATCH;
+        result.pdispVal = value;
+    }
+};
+template <typename T>
+struct OutArg<T*> {
+    static_assert(std::is_base_of_v<IDispatch, T>, "interface retvals are dual interfaces");
+    static void store(T* value, VARIANT& result) {
         result.vt = VT_DISPATCH;
         result.pdispVal = value;
     }

@@ -1,0 +1,84 @@
+// Notar2COM.h - the scriptable objects of libnotar2com.so, for C++ callers that use them
+// through their own function tables rather than by name.
+//
+// Create a Notar by its ProgID "Notar2COM.Notar.1" (or "Notar2COM.Notar"), ask it for a Prop
+// with CreatePropObject, set cFileNames first and then the other properties, call Sign or
+// Verify, and read the returned Result.  Strings are BSTRs: a get hands out a new string the
+// caller frees with SysFreeString; a put copies its argument.
+#pragma once
+
+#include <cstdint>
+
+#include "notar2/com/Guid.h"
+#include "notar2/com/Types.h"
+#include "notar2/com/Unknown.h"
+
+// The type library NOTAR2COMLib, version 1.0.
+inline constexpr GUID LIBID_NOTAR2COMLib = {
+    0x269385D6, 0x5E42, 0x41C8, {0x98, 0xFB, 0x44, 0xB4, 0x49, 0xC0, 0x9C, 0x81}};
+
+inline constexpr CLSID CLSID_Notar = {
+    0x4CCF33D4, 0x55FF, 0x45DD, {0x95, 0x33, 0x26, 0x22, 0x9C, 0x51, 0x90, 0x8B}};
+inline constexpr CLSID CLSID_Prop = {
+    0xDD7BB293, 0xB482, 0x4FA0, {0xBE, 0x77, 0x6E, 0x51, 0x0B, 0x6E, 0x01, 0x09}};
+inline constexpr CLSID CLSID_Result = {
+    0x9217EECC, 0x1031, 0x4D4F, {0x8F, 0x40, 0x1A, 0x73, 0x26, 0xD7, 0x16, 0xFE}};
+
+inline constexpr IID IID_INotar = {
+    0x4276A52D, 0xD0B5, 0x4E28, {0xAC, 0x5D, 0x2E, 0x00, 0x9F, 0x93, 0x8E, 0x3A}};
+inline constexpr IID IID_IProp = {
+    0x86858C80, 0xC9D1, 0x4F94, {0x85, 0xA1, 0x0D, 0x41, 0x8A, 0x01, 0xB2, 0xE4}};
+inline constexpr IID IID_IResult = {
+    0x7E3E0B58, 0x3466, 0x412F, {0x88, 0xE0, 0x4D, 0x41, 0x37, 0x18, 0x8B, 0x4F}};
+
+// The request: one property per field of NOTAR_PROP.  Putting cFileNames empties
+// xmlNodePaths, cSigId, cURIId and hmacPassword.
+class IProp : public IDispatch {
+  public:
+    virtual HRESULT get_cFileNames(BSTR* pVal) = 0;
+    virtual HRESULT put_cFileNames(BSTR newVal) = 0;
+    virtual HRESULT get_xmlNodePaths(BSTR* pVal) = 0;
+    virtual HRESULT put_xmlNodePaths(BSTR newVal) = 0;
+    virtual HRESULT get_sigType(int16_t* pVal) = 0;
+    virtual HRESULT put_sigType(int16_t newVal) = 0;
+    virtual HRESULT get_bShowDlg(int32_t* pVal) = 0;
+    virtual HRESULT put_bShowDlg(int32_t newVal) = 0;
+    virtual HRESULT get_bCheckCRL(int32_t* pVal) = 0;
+    virtual HRESULT put_bCheckCRL(int32_t newVal) = 0;
+    virtual HRESULT get_cURIId(BSTR* pVal) = 0;
+    virtual HRESULT put_cURIId(BSTR newVal) = 0;
+    virtual HRESULT get_cSigId(BSTR* pVal) = 0;
+    virtual HRESULT put_cSigId(BSTR newVal) = 0;
+    virtual HRESULT get_hmacPassword(BSTR* pVal) = 0;
+    virtual HRESULT put_hmacPassword(BSTR newVal) = 0;
+
+  protected:
+    ~IProp() = default;
+};
+
+// The answer: the fields of NOTAR_RESULT.  error is the engine's code, 1 on success.
+class IResult : public IDispatch {
+  public:
+    virtual HRESULT get_xml(BSTR* pVal) = 0;
+    virtual HRESULT put_xml(BSTR newVal) = 0;
+    virtual HRESULT get_status(BSTR* pVal) = 0;
+    virtual HRESULT put_status(BSTR newVal) = 0;
+    virtual HRESULT get_error(int16_t* pVal) = 0;
+    virtual HRESULT put_error(int16_t newVal) = 0;
+
+  protected:
+    ~IResult() = default;
+};
+
+// The entry object.  Sign and Verify return S_FALSE with no Result when the engine or its
+// function cannot be found (after showing why); engine failures come back in Result.error.
+class INotar : public IDispatch {
+  public:
+    virtual HRESULT Sign(IProp* pProp, IResult** ppNotarResult) = 0;
+    virtual HRESULT CreatePropObject(IProp** ppNotarProp) = 0;
+    virtual HRESULT Verify(IProp* pProp, IResult** ppNotarResult) = 0;
+    virtual HRESULT get_Version(BSTR* pVal) = 0;
+
+  protected:
+    ~INotar() = default;
+};

@@ -1,0 +1,83 @@
+#include "EngineRequest.h"
+
+#include "EngineLibrary.h"
+#include "ResultObject.h"
+#include "notar2/com/Bstr.h"
+
+namespace notar2::automation {
+namespace {
+
+using StringGetter = HRESULT (IProp::*)(BSTR*);
+
+std::string readString(IProp& prop, StringGetter get) {
+    com::Bstr value;
+    (prop.*get)(value.put());
+    return value.toUtf8();
+}
+
+template <typename T>
+T readNumber(IProp& prop, HRESULT (IProp::*get)(T*)) {
+    T value = 0;
+    (prop.*get)(&value);
+    return value;
+}
+
+void putText(Result& result, HRESULT (Result::*put)(BSTR), const char* text) {
+    const com::Bstr value = com::Bstr::fromUtf8(text != nullptr ? text : "");
+    (result.*put)(value.get());
+}
+
+}  // namespace
+
+EngineRequest EngineRequest::forSigning(IProp& prop) {
+    EngineRequest request;
+    request.fileNames_ = readString(prop, &IProp::get_cFileNames);
+    request.nodePaths_ = readString(prop, &IProp::get_xmlNodePaths);
+    request.sigType_ = readNumber(prop, &IProp::get_sigType);
+    request.showDialog_ = readNumber(prop, &IProp::get_bShowDlg);
+    request.checkCrl_ = readNumber(prop, &IProp::get_bCheckCRL);
+    request.uriIds_ = readString(prop, &IProp::get_cURIId);
+    request.signatureId_ = readString(prop, &IProp::get_cSigId);
+    request.hmacPassword_ = readString(prop, &IProp::get_hmacPassword);
+    return request;
+}
+
+EngineRequest EngineRequest::forVerifying(IProp& prop) {
+    EngineRequest request;
+    request.fileNames_ = readString(prop, &IProp::get_cFileNames);
+    request.showDialog_ = readNumber(prop, &IProp::get_bShowDlg);
+    request.checkCrl_ = readNumber(prop, &IProp::get_bCheckCRL);
+    request.uriIds_ = readString(prop, &IProp::get_cURIId);
+    request.signatureId_ = readString(prop, &IProp::get_cSigId);
+    request.hmacPassword_ = readString(prop, &IProp::get_hmacPassword);
+    return request;
+}
+
+NOTAR_PROP EngineRequest::record() const {
+    NOTAR_PROP prop{};
+    prop.cFileNames = fileNames_.c_str();
+    prop.xmlNodePaths = nodePaths_.c_str();
+    prop.sigType = sigType_;  // widened with its sign
+    prop.bShowDlg = showDialog_ != 0 ? 1 : 0;
+    prop.bCheckCRL = checkCrl_ != 0 ? 1 : 0;
+    prop.cURIId = uriIds_.c_str();
+    prop.cSigId = signatureId_.c_str();
+    prop.hmacPassword = hmacPassword_.c_str();
+    return prop;
+}
+
+void putAnswer(const NOTAR_RESULT& answer, bool withXml, Result& result) {
+    // Engine codes lie between -47 and 1, so the low 16 bits keep them whole.
+    result.put_error(static_cast<int16_t>(answer.error));
+    putText(result, &Result::put_status, answer.status);
+    if (withXml) {
+        putText(result, &Result::put_xml, answer.xml);
+    }
+}
+
+EngineAnswer::~EngineAnswer() {
+    engine_.freeString(answer_.status);
+    engine_.freeString(answer_.xml);
+}
+
+}  // namespace notar2::automation

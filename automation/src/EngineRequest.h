@@ -1,0 +1,62 @@
+// Conversions between the objects and the engine's records: a NOTAR_PROP read through any
+// IProp, and a NOTAR_RESULT put into a Result.
+#pragma once
+
+#include <string>
+
+#include "Notar2.h"
+#include "Notar2COM.h"
+
+namespace notar2::automation {
+
+class EngineLibrary;
+class Result;
+
+// Holds the converted strings for as long as the engine reads them.  Strings go to the
+// engine as UTF-8 and are never null; flags become 1 or 0.
+class EngineRequest {
+  public:
+    // What a signing reads, in this order: cFileNames, xmlNodePaths, sigType, bShowDlg,
+    // bCheckCRL, cURIId, cSigId, hmacPassword.  The reads' own results are not looked at, so
+    // any IProp serves.
+    static EngineRequest forSigning(IProp& prop);
+    // What a verification reads: cFileNames, bShowDlg, bCheckCRL, cURIId, cSigId and
+    // hmacPassword; no node paths and signature type 0.
+    static EngineRequest forVerifying(IProp& prop);
+
+    NOTAR_PROP record() const;
+
+  private:
+    EngineRequest() = default;
+
+    std::string fileNames_;
+    std::string nodePaths_;
+    int16_t sigType_ = 0;
+    int32_t showDialog_ = 0;
+    int32_t checkCrl_ = 0;
+    std::string uriIds_;
+    std::string signatureId_;
+    std::string hmacPassword_;
+};
+
+// Puts the engine's code and texts into `result`: error, then status, then xml (when
+// `withXml`).  A null text becomes an empty string.
+void putAnswer(const NOTAR_RESULT& answer, bool withXml, Result& result);
+
+// Releases the engine's strings when it goes: status first, then xml.
+class EngineAnswer {
+  public:
+    EngineAnswer(const EngineLibrary& engine, NOTAR_RESULT answer) noexcept
+        : engine_(engine), answer_(answer) {}
+    ~EngineAnswer();
+    EngineAnswer(const EngineAnswer&) = delete;
+    EngineAnswer& operator=(const EngineAnswer&) = delete;
+
+    const NOTAR_RESULT& get() const noexcept { return answer_; }
+
+  private:
+    const EngineLibrary& engine_;
+    NOTAR_RESULT answer_;
+};
+
+}  // namespace notar2::automation

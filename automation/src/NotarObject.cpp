@@ -1,0 +1,104 @@
+#include "NotarObject.h"
+
+#include <new>
+
+#include "EngineLibrary.h"
+#include "EngineRequest.h"
+#include "Messages.h"
+#include "PropObject.h"
+#include "ResultObject.h"
+#include "notar2/com/Bstr.h"
+#include "notar2/com/ComPtr.h"
+
+namespace notar2::automation {
+namespace {
+
+// The engine's answer to one request, carried into a new Result.
+enum class Operation { Sign, Verify };
+
+HRESULT request(Operation operation, IProp* prop, IResult** out) {
+    if (prop == nullptr || out == nullptr) {
+        return E_POINTER;
+    }
+    *out = nullptr;
+    com::ComPtr<Result> result;
+    HRESULT hr = Result::create(result.put());
+    if (FAILED(hr)) {
+        return hr;
+    }
+    const bool signing = operation == Operation::Sign;
+    const std::optional<EngineLibrary> engine = EngineLibrary::load();
+    if (!engine) {
+        showMessage(signing ? "Can't find: \"" + engineFallbackPath() + "\"."
+                            : std::string("Can't find Notar2.dll."));
+        return S_FALSE;
+    }
+    const char* symbol = signing ? NOTAR2_SIGN_SYMBOL : NOTAR2_VERIFY_SYMBOL;
+    // sign and verifySignature share their type.
+    const auto call = engine->function<NOTAR2_SIGN_FN>(symbol);
+    if (call == nullptr) {
+        showMessage(std::string("Can't find ") + symbol + "() function in Notar2.dll.");
+        return S_FALSE;
+    }
+    try {
+        const EngineRequest engineRequest =
+            signing ? EngineRequest::forSigning(*prop) : EngineRequest::forVerifying(*prop);
+        const EngineAnswer answer(*engine, call(engineRequest.record()));
+        putAnswer(answer.get(), signing, *result);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+    return result->QueryInterface(IID_IResult, reinterpret_cast<void**>(out));
+}
+
+}  // namespace
+
+HRESULT Notar::create(Notar** out) noexcept {
+    *out = new (std::nothrow) Notar();
+    return *out != nullptr ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT Notar::Sign(IProp* pProp, IResult** ppNotarResult) {
+    return request(Operation::Sign, pProp, ppNotarResult);
+}
+
+HRESULT Notar::Verify(IProp* pProp, IResult** ppNotarResult) {
+    return request(Operation::Verify, pProp, ppNotarResult);
+}
+
+HRESULT Notar::CreatePropObject(IProp** ppNotarProp) {
+    if (ppNotarProp == nullptr) {
+        return E_POINTER;
+    }
+    *ppNotarProp = nullptr;
+    com::ComPtr<Prop> prop;
+    const HRESULT hr = Prop::create(prop.put());
+    if (FAILED(hr)) {
+        return hr;
+    }
+    return prop->QueryInterface(IID_IProp, reinterpret_cast<void**>(ppNotarProp));
+}
+
+HRESULT Notar::get_Version(BSTR* pVal) {
+    if (pVal == nullptr) {
+        return E_POINTER;
+    }
+    *pVal = nullptr;
+    const std::optional<EngineLibrary> engine = EngineLibrary::load();
+    if (!engine) {
+        showMessage("Can't find Notar2.dll.");
+        return S_FALSE;
+    }
+    const auto getVersion = engine->function<NOTAR2_GETVERSION_FN>(NOTAR2_GETVERSION_SYMBOL);
+    if (getVersion == nullptr) {
+        showMessage("Can't find getVersion() function in Notar2.dll.");
+        return S_FALSE;
+    }
+    char buffer[NOTAR2_TEXT_BUFFER_SIZE] = {};
+    getVersion(buffer);
+    buffer[sizeof buffer - 1] = '\0';
+    *pVal = com::bstrFromUtf8(buffer);
+    return *pVal != nullptr ? S_OK : E_OUTOFMEMORY;
+}
+
+}  // namespace notar2::automation

@@ -1,0 +1,57 @@
+#include "PropObject.h"
+
+#include <new>
+
+#include "Properties.h"
+
+namespace notar2::automation {
+
+HRESULT Prop::create(Prop** out) noexcept {
+    *out = new (std::nothrow) Prop();
+    return *out != nullptr ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT Prop::get_cFileNames(BSTR* pVal) { return getString(fileNames_, pVal); }
+
+HRESULT Prop::put_cFileNames(BSTR newVal) {
+    const HRESULT hr = putString(fileNames_, newVal);
+    if (SUCCEEDED(hr)) {
+        nodePaths_.reset();
+        signatureId_.reset();
+        uriIds_.reset();
+        hmacPassword_.reset();
+    }
+    return hr;
+}
+
+HRESULT Prop::get_xmlNodePaths(BSTR* pVal) { return getString(nodePaths_, pVal); }
+HRESULT Prop::put_xmlNodePaths(BSTR newVal) { return putString(nodePaths_, newVal); }
+
+HRESULT Prop::get_sigType(int16_t* pVal) { return getNumber(sigType_, pVal); }
+HRESULT Prop::put_sigType(int16_t newVal) {
+    sigType_ = newVal;
+    return S_OK;
+}
+
+HRESULT Prop::get_bShowDlg(int32_t* pVal) { return getNumber(showDialog_, pVal); }
+HRESULT Prop::put_bShowDlg(int32_t newVal) {
+    showDialog_ = newVal;
+    return S_OK;
+}
+
+HRESULT Prop::get_bCheckCRL(int32_t* pVal) { return getNumber(checkCrl_, pVal); }
+HRESULT Prop::put_bCheckCRL(int32_t newVal) {
+    checkCrl_ = newVal;
+    return S_OK;
+}
+
+HRESULT Prop::get_cURIId(BSTR* pVal) { return getString(uriIds_, pVal); }
+HRESULT Prop::put_cURIId(BSTR newVal) { return putString(uriIds_, newVal); }
+
+HRESULT Prop::get_cSigId(BSTR* pVal) { return getString(signatureId_, pVal); }
+HRESULT Prop::put_cSigId(BSTR newVal) { return putString(signatureId_, newVal); }
+
+HRESULT Prop::get_hmacPassword(BSTR* pVal) { return getString(hmacPassword_, pVal); }
+HRESULT Prop::put_hmacPassword(BSTR newVal) { return putString(hmacPassword_, newVal); }
+
+}  // namespace notar2::automation

@@ -1,0 +1,14 @@
+// The type library NOTAR2COMLib that the server carries and registers: the three dual
+// interfaces with their members in function-table order, and the three classes.
+#pragma once
+
+#include "notar2/com/TypeLib.h"
+
+namespace notar2::automation {
+
+extern const com::TypeLibDescription kTypeLibrary;
+
+inline constexpr WORD kTypeLibraryMajor = 1;
+inline constexpr WORD kTypeLibraryMinor = 0;
+
+}  // namespace notar2::automation
