@@ -1,0 +1,170 @@
+// The seven code samples after each kind of operation, against golden texts.  After a
+// deliberate change of a table, NOTAR2_UPDATE_GOLDEN=1 rewrites the texts for review.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "CodeSamples.h"
+
+namespace notar2::wizard {
+namespace {
+
+struct Variant {
+    const char* name;
+    const SampleVariant& sample;
+};
+
+const Variant kVariants[] = {
+    {"c-vc6", kCppSample},
+    {"c-bcb6", kBcbSample},
+    {"c-delphi", kDelphiSample},
+    {"com-vc6", kCppComSample},
+    {"com-delphi", kDelphiComSample},
+    {"com-jscript", kJScriptSample},
+    {"com-vbscript", kVBScriptSample},
+};
+
+SampleInputs certificate(int operation, const std::string& files, const std::string& paths,
+                         int sigType, bool allXml) {
+    SampleInputs in;
+    in.lastOperation = operation;
+    in.lastFileNames = files;
+    in.lastNodePaths = paths;
+    in.lastSigType = sigType;
+    in.allXml = allXml;
+    in.checkCrl = true;
+    return in;
+}
+
+struct Scenario {
+    const char* name;
+    SampleInputs inputs;
+};
+
+std::vector<Scenario> scenarios() {
+    SampleInputs hmac = certificate(kLastSingleFile, "/srv/notes.txt", "", 2, false);
+    hmac.password = "typed secret";
+    hmac.hmacChosen = true;
+    SampleInputs url = certificate(kLastUrl, "http://127.0.0.1:8080/page.html", "", 0, false);
+    url.signUrl = true;
+    url.checkCrl = false;
+    SampleInputs verification = certificate(kLastVerification, "/srv/old.xml", "0;X;", 1, true);
+    verification.validateFile = "/srv/in\\box/signed.xml";
+    verification.checkCrl = false;
+    return {
+        {"xml-document",
+         certificate(kLastXmlDocument, "/srv/in\\box/order.xml", "0;X;1;X;", 1, true)},
+        {"hmac", hmac},
+        {"single-xml-detached", certificate(kLastSingleFile, "/srv/order.xml", "", 0, true)},
+        {"several-detached", certificate(kLastSeveralFiles, "/srv/a.txt;/srv/b.xml", "", 0, false)},
+        {"several-enveloping",
+         certificate(kLastSeveralFiles, "/srv/a.xml;/srv/b.xml", "0;X;@1;X;@", 2, true)},
+        {"url", url},
+        {"verification", verification},
+    };
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line + "\n";
+    }
+    return text;
+}
+
+TEST(CodeSamplesTest, MatchGoldenTexts) {
+    const bool update = std::getenv("NOTAR2_UPDATE_GOLDEN") != nullptr;
+    for (const Scenario& scenario : scenarios()) {
+        for (const Variant& variant : kVariants) {
+            const std::string file =
+                std::string(NOTAR2_GOLDEN_DIR) + "/" + variant.name + "." + scenario.name + ".txt";
+            const std::string text = joined(generateSample(variant.sample, scenario.inputs));
+            if (update) {
+                std::ofstream(file, std::ios::binary) << text;
+                continue;
+            }
+            std::ifstream in(file, std::ios::binary);
+            std::stringstream golden;
+            golden << in.rdbuf();
+            EXPECT_EQ(text, golden.str()) << file;
+        }
+    }
+}
+
+// The rules behind the goldens, stated once each over every variant.
+TEST(CodeSamplesTest, FollowTheirConditions) {
+    const auto all = scenarios();
+    const auto find = [&](const char* name) {
+        for (const Scenario& s : all) {
+            if (std::string(s.name) == name) {
+                return s.inputs;
+            }
+        }
+        return SampleInputs();
+    };
+    const auto contains = [](const std::vector<std::string>& lines, const std::string& piece) {
+        for (const std::string& line : lines) {
+            if (line.find(piece) != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    };
+    // A property set by the sample: prop.name in most, PutPropertyByName(L"name" in one.
+    const auto assigns = [&](const std::vector<std::string>& lines, const std::string& name) {
+        return contains(lines, "prop." + name) || contains(lines, "L\"" + name + "\"");
+    };
+    for (const Variant& variant : kVariants) {
+        SCOPED_TRACE(variant.name);
+        const auto xml = generateSample(variant.sample, find("xml-document"));
+        const bool doubles = variant.sample.doubleBackslashes;
+        EXPECT_TRUE(contains(xml, doubles ? "/srv/in\\\\box/order.xml" : "/srv/in\\box/order.xml"));
+        EXPECT_TRUE(assigns(xml, "xmlNodePaths") && contains(xml, "0;X;1;X;"));
+        EXPECT_TRUE(contains(xml, "SIG_TYPE_ENVELOPED"));
+        EXPECT_TRUE(assigns(xml, "bShowDlg"));
+
+        const auto hmac = generateSample(variant.sample, find("hmac"));
+        EXPECT_FALSE(assigns(hmac, "bShowDlg") || assigns(hmac, "bCheckCRL"));
+        EXPECT_FALSE(contains(hmac, "typed secret"));
+        EXPECT_TRUE(contains(hmac, kPasswordPlaceholder));
+
+        EXPECT_FALSE(
+            assigns(generateSample(variant.sample, find("several-detached")), "xmlNodePaths"));
+        EXPECT_TRUE(
+            contains(generateSample(variant.sample, find("several-enveloping")), "0;X;@1;X;@"));
+        const auto url = generateSample(variant.sample, find("url"));
+        EXPECT_FALSE(assigns(url, "xmlNodePaths"));
+        EXPECT_TRUE(contains(url, "SIG_TYPE_DETACHED"));
+
+        const auto verification = generateSample(variant.sample, find("verification"));
+        EXPECT_FALSE(assigns(verification, "sigType") || assigns(verification, "xmlNodePaths"));
+        EXPECT_TRUE(
+            contains(verification, doubles ? "in\\\\box/signed.xml" : "in\\box/signed.xml"));
+        EXPECT_FALSE(contains(verification, "old.xml"));
+    }
+    // Only the C interface samples write the null node-path line, after one XML file signed
+    // detached into a file of its own; one non-XML file gets neither line.
+    SampleInputs single = find("single-xml-detached");
+    EXPECT_TRUE(contains(generateSample(kCppSample, single), "prop.xmlNodePaths = NULL;"));
+    EXPECT_TRUE(contains(generateSample(kDelphiSample, single), "prop.xmlNodePaths := nil;"));
+    single.allXml = false;
+    EXPECT_FALSE(assigns(generateSample(kCppSample, single), "xmlNodePaths"));
+    // The C interface Delphi sample writes False whatever the check box says.
+    EXPECT_TRUE(contains(generateSample(kDelphiSample, find("xml-document")),
+                         "prop.bCheckCRL    := False;"));
+}
+
+TEST(CodeSamplesTest, PlaceholdersAreReplacedOnce) {
+    SampleInputs in = certificate(kLastXmlDocument, "/srv/{PATHS}.xml", "{TYPE}", 7, true);
+    const auto lines = generateSample(kJScriptSample, in);
+    EXPECT_NE(joined(lines).find(R"(prop.cFileNames   = "/srv/{PATHS}.xml";)"), std::string::npos);
+    EXPECT_NE(joined(lines).find(R"(prop.xmlNodePaths = "{TYPE}";)"), std::string::npos);
+    EXPECT_NE(joined(lines).find("prop.sigType      = ;"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace notar2::wizard
