@@ -9,7 +9,7 @@
 
 #include <utility>
 
-namespace notar2::dialogs::test {
+namespace notar2::test {
 
 ModalDriver::ModalDriver(std::function<void(QWidget*)> action) : action_(std::move(action)) {
     // Polled rather than waited for, since the window appears inside the call under test.
@@ -43,4 +43,4 @@ void clickRow(QTreeWidget* list, int row) {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
 }
 
-}  // namespace notar2::dialogs::test
+}  // namespace notar2::test

@@ -1,0 +1,248 @@
+// The settings file: read once when the window first becomes active, written once when it
+// closes, in a fixed order, beside the program or in the user's configuration folder.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTest>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "WizardTest.h"
+#include "settings/SettingsFile.h"
+#include "window/RadioGroup.h"
+
+namespace notar2::wizard::test {
+namespace {
+
+using WizardSettingsTest = WizardTest;
+
+bool checked(WizardTest& t, const char* name) { return t.control<QRadioButton>(name)->isChecked(); }
+
+int itemIndex(WizardTest& t, const char* name) { return t.control<RadioGroup>(name)->itemIndex(); }
+
+QString text(WizardTest& t, const char* name) { return t.control<QLineEdit>(name)->text(); }
+
+TEST_F(WizardSettingsTest, FirstRunWithoutAFileShowsTheWelcomePageAndTheDefaults) {
+    start();
+    EXPECT_EQ(page(), "TabSheet0");
+    EXPECT_EQ(caption(), "Welcome to Notar v2.0");
+    EXPECT_FALSE(backEnabled());
+    EXPECT_TRUE(checked(*this, "RadioButton1"));
+    EXPECT_TRUE(form().state().askOnDuplicate);
+    EXPECT_TRUE(form().state().askOnOverwrite);
+    EXPECT_TRUE(listed().isEmpty());
+    for (const char* edit : {"edValidateFile", "edSaveFile", "edURL"}) {
+        EXPECT_TRUE(text(*this, edit).isEmpty()) << edit;
+    }
+    EXPECT_EQ(itemIndex(*this, "RadioGroup1"), 0);
+    EXPECT_EQ(itemIndex(*this, "RadioGroup2"), 0);
+    EXPECT_FALSE(control<QCheckBox>("cbCheckCRL")->isChecked());
+    EXPECT_TRUE(checked(*this, "rbEnveloped"));
+    EXPECT_EQ(itemIndex(*this, "rgSave"), 1);
+    EXPECT_FALSE(control<QCheckBox>("cbWelcome")->isChecked());
+
+    close();
+    EXPECT_EQ(settingsText(),
+              "[Main]\nShowWelcomeScreen=1\nValidateAction=0\nValidateFileName=\nSaveFileName=\n"
+              "URL=\nAdvancedOptions=0\nKeyType=0\nCheckCRL=0\nSignMultFilesWarning=1\n"
+              "SaveFileWarning=1\nFilesToSignCount=0\n");
+}
+
+TEST_F(WizardSettingsTest, RestoresEveryValueAndWritesThemBackInTheFixedOrder) {
+    writeSettings(
+        "[AdvancedOptions]\nSignInSeparateFile=0\nSignatureType=2\n"
+        "[Main]\nFileToSign2=/data/b.txt\nFileToSign1=/data/a.xml\nFilesToSignCount=2\n"
+        "KeyType=1\nURL=http://www.example.org/\nSaveFileWarning=0\nSignMultFilesWarning=0\n"
+        "CheckCRL=1\nAdvancedOptions=1\nSaveFileName=/data/out.xml\n"
+        "ValidateFileName=/data/signed.xml\nValidateAction=2\nShowWelcomeScreen=0\n");
+    start();
+    EXPECT_EQ(page(), "TabSheet1");
+    EXPECT_TRUE(control<QCheckBox>("cbWelcome")->isChecked());
+    EXPECT_TRUE(checked(*this, "RadioButton3"));
+    EXPECT_EQ(text(*this, "edValidateFile"), "/data/signed.xml");
+    EXPECT_EQ(text(*this, "edSaveFile"), "/data/out.xml");
+    EXPECT_EQ(text(*this, "edURL"), "http://www.example.org/");
+    EXPECT_EQ(itemIndex(*this, "RadioGroup1"), 1);
+    EXPECT_EQ(itemIndex(*this, "RadioGroup2"), 1);
+    EXPECT_TRUE(control<QCheckBox>("cbCheckCRL")->isChecked());
+    EXPECT_FALSE(form().state().askOnDuplicate);
+    EXPECT_FALSE(form().state().askOnOverwrite);
+    EXPECT_TRUE(checked(*this, "rbEnveloping"));
+    EXPECT_EQ(itemIndex(*this, "rgSave"), 0);
+    EXPECT_EQ(listed(), (QStringList{"/data/a.xml", "/data/b.txt"}));
+
+    click("Button2");  // Exit
+    EXPECT_FALSE(form().isVisible());
+    EXPECT_EQ(settingsText(),
+              "[Main]\nShowWelcomeScreen=0\nValidateAction=2\nValidateFileName=/data/signed.xml\n"
+              "SaveFileName=/data/out.xml\nURL=http://www.example.org/\nAdvancedOptions=1\n"
+              "KeyType=1\nCheckCRL=1\nSignMultFilesWarning=0\nSaveFileWarning=0\n"
+              "FilesToSignCount=2\nFileToSign1=/data/a.xml\nFileToSign2=/data/b.txt\n\n"
+              "[AdvancedOptions]\nSignatureType=2\nSignInSeparateFile=0\n");
+}
+
+struct ReadCase {
+    const char* name;
+    std::string settings;
+    std::function<void(WizardTest&)> check;
+};
+
+void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.name; }
+
+class WizardSettingsRead : public WizardTest, public testing::WithParamInterface<ReadCase> {};
+
+TEST_P(WizardSettingsRead, AppliesUnusualValues) {
+    writeSettings(GetParam().settings);
+    start();
+    GetParam().check(*this);
+}
+
+std::vector<ReadCase> readCases() {
+    return {
+        ReadCase{"CountLargerThanTheKeysPresent",
+                 "[Main]\nFilesToSignCount=3\nFileToSign1=/a.xml\nFileToSign2=/b.xml\n",
+                 [](WizardTest& t) {
+                     EXPECT_EQ(t.listed(), (QStringList{"/a.xml", "/b.xml", ""}));
+                 }},
+        ReadCase{"NegativeCount", "[Main]\nFilesToSignCount=-2\nFileToSign1=/a.xml\n",
+                 [](WizardTest& t) { EXPECT_TRUE(t.listed().isEmpty()); }},
+        // An unknown type keeps the form's own default.
+        ReadCase{"SignatureType7",
+                 "[Main]\nAdvancedOptions=1\n[AdvancedOptions]\nSignatureType=7\n",
+                 [](WizardTest& t) {
+                     EXPECT_TRUE(checked(t, "rbEnveloped"));
+                     EXPECT_EQ(itemIndex(t, "rgSave"), 1);
+                 }},
+        // The advanced section is not read while the defaults are chosen.
+        ReadCase{"AdvancedSectionIgnoredWithDefaults",
+                 "[Main]\nAdvancedOptions=0\n[AdvancedOptions]\nSignatureType=0\n"
+                 "SignInSeparateFile=0\n",
+                 [](WizardTest& t) {
+                     EXPECT_TRUE(checked(t, "rbEnveloped"));
+                     EXPECT_EQ(itemIndex(t, "rgSave"), 1);
+                 }},
+        // A value that is not a number reads as the default, true.
+        ReadCase{"ShowWelcomeScreenYes", "[Main]\nShowWelcomeScreen=yes\n",
+                 [](WizardTest& t) {
+                     EXPECT_EQ(t.page(), "TabSheet0");
+                     EXPECT_FALSE(t.control<QCheckBox>("cbWelcome")->isChecked());
+                 }},
+        ReadCase{"ShowWelcomeScreen0", "[Main]\nShowWelcomeScreen=0\n",
+                 [](WizardTest& t) {
+                     EXPECT_EQ(t.page(), "TabSheet1");
+                     EXPECT_EQ(t.caption(), "Choose action");
+                     EXPECT_TRUE(t.control<QCheckBox>("cbWelcome")->isChecked());
+                 }},
+        ReadCase{"HexadecimalAction", "[Main]\nValidateAction=0x1\n",
+                 [](WizardTest& t) { EXPECT_TRUE(checked(t, "RadioButton2")); }},
+    };
+}
+
+std::string readCaseName(const testing::TestParamInfo<ReadCase>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Values, WizardSettingsRead, testing::ValuesIn(readCases()), readCaseName);
+
+TEST_F(WizardSettingsTest, AnUnknownActionChecksNoButtonAndIsNotWritten) {
+    writeSettings("[Main]\nShowWelcomeScreen=0\nValidateAction=5\n");
+    start();
+    for (const char* name : {"RadioButton1", "RadioButton2", "RadioButton3"}) {
+        EXPECT_FALSE(checked(*this, name)) << name;
+    }
+    next();
+    EXPECT_EQ(page(), "TabSheet8");
+    close();
+    EXPECT_EQ(settingsText().find("ValidateAction"), std::string::npos) << settingsText();
+}
+
+TEST_F(WizardSettingsTest, ReplacesTheOldFileSoNoFormerKeySurvives) {
+    writeSettings(
+        "[Main]\nShowWelcomeScreen=0\nAdvancedOptions=1\nFilesToSignCount=3\n"
+        "FileToSign1=/a.xml\nFileToSign2=/b.xml\nFileToSign3=/c.xml\nFormerKey=1\n"
+        "[AdvancedOptions]\nSignatureType=0\nSignInSeparateFile=0\n");
+    start();
+    next();
+    click("bDelFile");  // the first entry is selected
+    next();
+    click("RadioGroup1Item0");  // back to the defaults: the advanced choices are not kept
+    close();
+    EXPECT_EQ(settingsText(),
+              "[Main]\nShowWelcomeScreen=0\nValidateAction=0\nValidateFileName=\nSaveFileName=\n"
+              "URL=\nAdvancedOptions=0\nKeyType=0\nCheckCRL=0\nSignMultFilesWarning=1\n"
+              "SaveFileWarning=1\nFilesToSignCount=2\nFileToSign1=/b.xml\nFileToSign2=/c.xml\n");
+}
+
+TEST_F(WizardSettingsTest, IsReadAtTheFirstActivationOnlyAndWrittenOnceAtClosing) {
+    form();
+    // Written after the window was made, and still read: reading waits for activation.
+    writeSettings("[Main]\nURL=http://first.example.org/\n");
+    start();
+    EXPECT_EQ(text(*this, "edURL"), "http://first.example.org/");
+
+    writeSettings("[Main]\nURL=http://second.example.org/\n");
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    form().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form()));
+    EXPECT_EQ(text(*this, "edURL"), "http://first.example.org/");
+
+    close();
+    EXPECT_NE(settingsText().find("URL=http://first.example.org/"), std::string::npos);
+    std::filesystem::remove(settingsPath().toStdString());
+    close();
+    EXPECT_FALSE(scratch.exists("notar2-wizard.INI"));
+}
+
+TEST_F(WizardSettingsTest, AWindowNeverActivatedLeavesTheFileAlone) {
+    const std::string former = "[Main]\nFilesToSignCount=1\nFileToSign1=/a.xml\n";
+    writeSettings(former);
+    form();
+    close();
+    EXPECT_EQ(settingsText(), former);
+}
+
+TEST_F(WizardSettingsTest, AFileThatCannotBeWrittenIsReportedAndTheWindowStillCloses) {
+    start();
+    // A folder where the file should be: it can be neither deleted nor written.
+    std::filesystem::create_directory(settingsPath().toStdString());
+    scratch.write("notar2-wizard.INI/keep", "");
+    click("Button2");
+    EXPECT_EQ(dialogs.messages, QStringList{"Unable to write to " + settingsPath()});
+    EXPECT_FALSE(form().isVisible());
+}
+
+TEST(WizardSettingsFileTest, LiesBesideTheProgramOrInTheUserConfigurationFolder) {
+    notar2::test::ScratchDir scratch;
+    const QString home = QString::fromStdString(scratch.path().string());
+    EXPECT_EQ(settingsFilePath(home + "/notar2-wizard", home + "/config"),
+              home + "/notar2-wizard.INI");
+    EXPECT_EQ(settingsFilePath(home + "/wizard.bin", home + "/config"), home + "/wizard.INI");
+    // A folder that cannot be written, such as one that is not there.
+    EXPECT_EQ(settingsFilePath(home + "/missing/notar2-wizard", home + "/config"),
+              home + "/config/notar2/notar2-wizard.INI");
+
+    EXPECT_EQ(userConfigHome(), home + "/.config");  // as the scratch folder sets it
+    setenv("XDG_CONFIG_HOME", "relative/config", 1);
+    EXPECT_EQ(userConfigHome(), home + "/.config");
+    setenv("XDG_CONFIG_HOME", "/elsewhere/config", 1);
+    EXPECT_EQ(userConfigHome(), "/elsewhere/config");
+    unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(userConfigHome(), home + "/.config");
+
+    // The configuration folder is made when the file is first written there.
+    const QString fallback = home + "/.config/notar2/notar2-wizard.INI";
+    ASSERT_TRUE(saveSettings(fallback, WizardSettings{}));
+    EXPECT_TRUE(loadSettings(fallback).showWelcomeScreen);
+    EXPECT_TRUE(scratch.exists(".config/notar2/notar2-wizard.INI"));
+}
+
+}  // namespace
+}  // namespace notar2::wizard::test

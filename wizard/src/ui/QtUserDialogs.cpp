@@ -1,0 +1,67 @@
+#include "QtUserDialogs.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QUrl>
+
+#include "app/About.h"
+
+namespace notar2::wizard {
+namespace {
+
+// One set-up for both directions, so that the filter and the checks are set alike.
+void configure(QFileDialog& dialog, const FileDialogRequest& request,
+               QFileDialog::AcceptMode mode) {
+    dialog.setAcceptMode(mode);
+    dialog.setNameFilter(request.filter);
+    if (!request.defaultSuffix.isEmpty()) {
+        dialog.setDefaultSuffix(request.defaultSuffix);
+    }
+    if (mode == QFileDialog::AcceptOpen) {
+        dialog.setFileMode(request.multiple ? QFileDialog::ExistingFiles
+                                            : QFileDialog::ExistingFile);
+    } else {
+        dialog.setFileMode(QFileDialog::AnyFile);
+        // The destination page asks its own overwrite question when Next is pressed.
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    }
+}
+
+}  // namespace
+
+void QtUserDialogs::showMessage(QWidget* parent, const QString& text) {
+    QMessageBox box(QMessageBox::NoIcon, applicationTitle(), text, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+QString QtUserDialogs::inputMasked(QWidget* parent, const QString& title, const QString& prompt) {
+    bool accepted = false;
+    const QString text =
+        QInputDialog::getText(parent, title, prompt, QLineEdit::Password, QString(), &accepted);
+    return accepted ? text : QString();
+}
+
+QStringList QtUserDialogs::openFiles(QWidget* parent, const FileDialogRequest& request) {
+    QFileDialog dialog(parent);
+    configure(dialog, request, QFileDialog::AcceptOpen);
+    if (dialog.exec() != QDialog::Accepted) {
+        return {};
+    }
+    return dialog.selectedFiles();
+}
+
+QString QtUserDialogs::saveFile(QWidget* parent, const FileDialogRequest& request) {
+    QFileDialog dialog(parent);
+    configure(dialog, request, QFileDialog::AcceptSave);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return {};
+    }
+    return dialog.selectedFiles().constFirst();
+}
+
+void QtUserDialogs::open(const QUrl& url) { QDesktopServices::openUrl(url); }
+
+}  // namespace notar2::wizard
