@@ -15,6 +15,8 @@ packages=(
     xvfb xauth
     # benchmarks
     libbenchmark-dev hyperfine
+    # fuzzers
+    clang libclang-rt-14-dev
 )
 
 missing=()

@@ -317,8 +317,13 @@ TEST_F(CertificateChecksTest, EncodedCertificates) {
     EXPECT_STREQ(status, "X1XX");
     EXPECT_EQ(getLastErrorCode(), 1);
 
-    EXPECT_FALSE(checkEncodedCertificateChain("bm90IGEgY2VydGlmaWNhdGU=", status, false));
-    EXPECT_EQ(getLastErrorCode(), -14);
+    // Text that is no certificate, or no Base64 at all (found by fuzzing: the decoder threw).
+    for (const char* text : {"bm90IGEgY2VydGlmaWNhdGU=", "MIIDJTCCAg2gAwIBAgIQd0mp~~"}) {
+        resetLastError();
+        EXPECT_FALSE(checkEncodedCertificateChain(text, status, false)) << text;
+        EXPECT_EQ(getLastErrorCode(), -14) << text;
+        EXPECT_FALSE(checkEncodedCertificateTime(text)) << text;
+    }
     EXPECT_STREQ(status, "X1XX") << "no certificate, no chain verdict";
 }
 

@@ -1,6 +1,7 @@
 #include "certs/CertificateChecks.h"
 
 #include <xsec/enc/XSCrypt/XSCryptCryptoBase64.hpp>
+#include <xsec/enc/XSECCryptoException.hpp>
 
 #include <memory>
 #include <optional>
@@ -163,13 +164,20 @@ bool revocationStep(PCCERT_CONTEXT cert, char* status, GetChainFn getChain) {
 // The certificate of a Base64 DER text, or null (with the code recorded).
 CertContextPtr decodeCertificate(const std::string& base64) {
     std::vector<unsigned char> der(base64.size() + 1);
-    XSCryptCryptoBase64 decoder;
-    decoder.decodeInit();
-    unsigned int length = decoder.decode(reinterpret_cast<const unsigned char*>(base64.data()),
-                                         static_cast<unsigned int>(base64.size()), der.data(),
-                                         static_cast<unsigned int>(der.size()));
-    length +=
-        decoder.decodeFinish(der.data() + length, static_cast<unsigned int>(der.size() - length));
+    unsigned int length = 0;
+    try {
+        XSCryptCryptoBase64 decoder;
+        decoder.decodeInit();
+        length = decoder.decode(reinterpret_cast<const unsigned char*>(base64.data()),
+                                static_cast<unsigned int>(base64.size()), der.data(),
+                                static_cast<unsigned int>(der.size()));
+        length += decoder.decodeFinish(der.data() + length,
+                                       static_cast<unsigned int>(der.size() - length));
+    } catch (const XSECCryptoException&) {
+        // Not Base64: no certificate, as for any other text that holds none.
+        recordError(kCertificateNotCreated, "");
+        return nullptr;
+    }
 
     auto create = NOTAR2_REQUIRE_CERT_FUNCTION(CertCreateCertificateContext);
     if (create == nullptr) {
