@@ -342,8 +342,16 @@ TEST_F(SignXmlTest, HostileDocumentsAreRefusedQuickly) {
     ASSERT_GE(watch, 0);
     ASSERT_GE(inotify_add_watch(watch, secret.c_str(), IN_OPEN | IN_ACCESS), 0);
 
+    // A million levels: stopped at the nesting limit instead of taking hours.
+    std::string deep = "<r>";
+    for (int i = 0; i < 1000000; ++i) {
+        deep += "<a>";
+    }
+    deep += "</r>";
+
     for (const auto& [name, content] :
-         {std::pair{"external.xml", external}, std::pair{"laughs.xml", laughs}}) {
+         {std::pair{"external.xml", external}, std::pair{"laughs.xml", laughs},
+          std::pair{"deep.xml", deep}}) {
         SCOPED_TRACE(name);
         const fs::path file = scratch_.write(name, content);
         NOTAR_PROP prop = makeRequest(file.c_str(), SIG_TYPE_DETACHED, "0;X;");

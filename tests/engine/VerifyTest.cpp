@@ -276,6 +276,19 @@ TEST_F(VerifyTest, HostileDocumentsFailCleanly) {
         laughs = replaced(laughs, std::string(10, ' '), body);
     }
     laughs += "]><r>&l9;</r>";
+    const auto repeated = [](const std::string& piece, int times) {
+        std::string out;
+        out.reserve(piece.size() * static_cast<std::size_t>(times));
+        for (int i = 0; i < times; ++i) {
+            out += piece;
+        }
+        return out;
+    };
+    // A reference given a transform of its own, ahead of its digest method.
+    const auto withTransform = [&text](const std::string& transform) {
+        return replaced(text, "<ds:DigestMethod",
+                        "<ds:Transforms>" + transform + "</ds:Transforms><ds:DigestMethod");
+    };
 
     const struct {
         const char* name;
@@ -292,6 +305,19 @@ TEST_F(VerifyTest, HostileDocumentsFailCleanly) {
                   "</ds:SignatureMethod>"),
          -10},
         {"duplicate Id", replaced(text, "<b>beta</b>", "<b Id=\"data1\">alpha</b>"), -12},
+        // Stopped at the nesting limit, not walked a million levels deep.
+        {"deep nesting", "<r>" + repeated("<a>", 1000000) + repeated("</a>", 1000000) + "</r>", -7},
+        {"XSLT transform",
+         withTransform("<ds:Transform Algorithm=\"http://www.w3.org/TR/1999/REC-xslt-19991116\">"
+                       "<xsl:stylesheet xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\" "
+                       "version=\"1.0\"><xsl:template match=\"/\"><xsl:copy-of "
+                       "select=\"document('file:///etc/passwd')\"/></xsl:template></xsl:stylesheet>"
+                       "</ds:Transform>"),
+         -10},
+        {"XPath transform",
+         withTransform("<ds:Transform Algorithm=\"http://www.w3.org/TR/1999/REC-xpath-19991116\">"
+                       "<ds:XPath>count(//. | //@*) &gt; 0</ds:XPath></ds:Transform>"),
+         -10},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);

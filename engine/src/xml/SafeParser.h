@@ -1,9 +1,10 @@
 // A DOM parser for documents from outside: namespaces on, entity-reference nodes kept, no
-// external entity or DTD read, and entity expansion bounded.
+// external entity or DTD read, entity expansion and element nesting bounded.
 #pragma once
 
-#include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/util/SecurityManager.hpp>
+
+#include "xml/DepthLimitedParser.h"
 
 namespace notar2 {
 
@@ -17,7 +18,7 @@ class SafeParser {
 
   private:
     xercesc::SecurityManager limits_;  // must outlive the parser that points to it
-    xercesc::XercesDOMParser parser_;
+    DepthLimitedParser parser_;
 };
 
 }  // namespace notar2
