@@ -189,6 +189,18 @@ const CheckCase kCases[] = {
          return p.leaf("Flooded");
      },
      true, "11XX", -40, 1},
+    {"endless body",
+     [](const Pki& p) {
+         p.serveCrl(crlOf(p.hierarchy.intermediate), CrlServer::Behaviour::Endless);
+         return p.leaf("Endless");
+     },
+     true, "11XX", -40, 1},
+    {"redirect loop",
+     [](const Pki& p) {
+         p.serveCrl(crlOf(p.hierarchy.intermediate), CrlServer::Behaviour::RedirectLoop);
+         return p.leaf("Circling");
+     },
+     true, "11XX", -40, 6},
     {"stale stored CRL fetched again and imported",
      [](const Pki& p) {
          CrlSpec stale = crlOf(p.hierarchy.intermediate);

@@ -181,6 +181,15 @@ class CrlServer::Impl {
                         return sendFiller(total - offset, sink);
                     });
                 return;
+            case Behaviour::Endless:
+                response.set_chunked_content_provider(kFillerType,
+                                                      [this](std::size_t, httplib::DataSink& sink) {
+                                                          return sendFiller(64 * 1024, sink);
+                                                      });
+                return;
+            case Behaviour::RedirectLoop:
+                response.set_redirect("/" + path, 302);
+                return;
         }
         notFound(response);
     }

@@ -13,14 +13,16 @@ namespace notar2::test {
 class CrlServer {
   public:
     enum class Behaviour {
-        Normal,     // 200 with the body
-        Slow,       // 200 with the body after `delay`; nothing at all is sent before
+        Normal,       // 200 with the body
+        Slow,         // 200 with the body after `delay`; nothing at all is sent before
         NotFound,     // 404 with a small HTML page
         ServerError,  // 500 with a small HTML page
-        Oversized,  // 200 with `oversizeBytes` bytes of filler, announced in Content-Length
+        Oversized,    // 200 with `oversizeBytes` bytes of filler, announced in Content-Length
         // The same filler chunked, without Content-Length: a client learns the size only by
         // reading, so this is the case that proves a read limit, not just a length check.
         OversizedChunked,
+        Endless,       // chunked filler that never ends
+        RedirectLoop,  // 302 back to the same address, every time
     };
 
     // Listens on 127.0.0.1 on a free port.  Throws std::runtime_error when it cannot.
