@@ -29,22 +29,13 @@ void putText(Result& result, HRESULT (Result::*put)(BSTR), const char* text) {
 
 }  // namespace
 
-EngineRequest EngineRequest::forSigning(IProp& prop) {
+EngineRequest EngineRequest::read(IProp& prop, bool signing) {
     EngineRequest request;
     request.fileNames_ = readString(prop, &IProp::get_cFileNames);
-    request.nodePaths_ = readString(prop, &IProp::get_xmlNodePaths);
-    request.sigType_ = readNumber(prop, &IProp::get_sigType);
-    request.showDialog_ = readNumber(prop, &IProp::get_bShowDlg);
-    request.checkCrl_ = readNumber(prop, &IProp::get_bCheckCRL);
-    request.uriIds_ = readString(prop, &IProp::get_cURIId);
-    request.signatureId_ = readString(prop, &IProp::get_cSigId);
-    request.hmacPassword_ = readString(prop, &IProp::get_hmacPassword);
-    return request;
-}
-
-EngineRequest EngineRequest::forVerifying(IProp& prop) {
-    EngineRequest request;
-    request.fileNames_ = readString(prop, &IProp::get_cFileNames);
+    if (signing) {
+        request.nodePaths_ = readString(prop, &IProp::get_xmlNodePaths);
+        request.sigType_ = readNumber(prop, &IProp::get_sigType);
+    }
     request.showDialog_ = readNumber(prop, &IProp::get_bShowDlg);
     request.checkCrl_ = readNumber(prop, &IProp::get_bCheckCRL);
     request.uriIds_ = readString(prop, &IProp::get_cURIId);

@@ -16,13 +16,11 @@ class Result;
 // engine as UTF-8 and are never null; flags become 1 or 0.
 class EngineRequest {
   public:
-    // What a signing reads, in this order: cFileNames, xmlNodePaths, sigType, bShowDlg,
-    // bCheckCRL, cURIId, cSigId, hmacPassword.  The reads' own results are not looked at, so
-    // any IProp serves.
-    static EngineRequest forSigning(IProp& prop);
-    // What a verification reads: cFileNames, bShowDlg, bCheckCRL, cURIId, cSigId and
-    // hmacPassword; no node paths and signature type 0.
-    static EngineRequest forVerifying(IProp& prop);
+    // Reads the request in this order: cFileNames, xmlNodePaths, sigType, bShowDlg,
+    // bCheckCRL, cURIId, cSigId, hmacPassword.  A verification skips xmlNodePaths and sigType
+    // (no node paths, signature type 0).  The reads' own results are not looked at, so any
+    // IProp serves.
+    static EngineRequest read(IProp& prop, bool signing);
 
     NOTAR_PROP record() const;
 

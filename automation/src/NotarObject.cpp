@@ -41,8 +41,7 @@ HRESULT request(Operation operation, IProp* prop, IResult** out) {
         return S_FALSE;
     }
     try {
-        const EngineRequest engineRequest =
-            signing ? EngineRequest::forSigning(*prop) : EngineRequest::forVerifying(*prop);
+        const EngineRequest engineRequest = EngineRequest::read(*prop, signing);
         const EngineAnswer answer(*engine, call(engineRequest.record()));
         putAnswer(answer.get(), signing, *result);
     } catch (const std::bad_alloc&) {

@@ -61,43 +61,30 @@ std::string folderOf(const std::string& path) {
 }
 
 // Releases what GetLibAttr or GetTypeAttr handed out.
-class LibAttr {
+template <typename Owner, typename Attr, HRESULT (Owner::*Get)(Attr**),
+          void (Owner::*Release)(Attr*)>
+class Attributes {
   public:
-    explicit LibAttr(ITypeLib* lib) : lib_(lib) { hr_ = lib->GetLibAttr(&attr_); }
-    ~LibAttr() {
+    explicit Attributes(Owner* owner) : owner_(owner) { hr_ = (owner->*Get)(&attr_); }
+    ~Attributes() {
         if (attr_ != nullptr) {
-            lib_->ReleaseTLibAttr(attr_);
+            (owner_->*Release)(attr_);
         }
     }
-    LibAttr(const LibAttr&) = delete;
-    LibAttr& operator=(const LibAttr&) = delete;
+    Attributes(const Attributes&) = delete;
+    Attributes& operator=(const Attributes&) = delete;
     HRESULT result() const { return hr_; }
-    const TLIBATTR* operator->() const { return attr_; }
+    const Attr* operator->() const { return attr_; }
 
   private:
-    ITypeLib* lib_;
-    TLIBATTR* attr_ = nullptr;
+    Owner* owner_;
+    Attr* attr_ = nullptr;
     HRESULT hr_;
 };
 
-class TypeAttr {
-  public:
-    explicit TypeAttr(ITypeInfo* info) : info_(info) { hr_ = info->GetTypeAttr(&attr_); }
-    ~TypeAttr() {
-        if (attr_ != nullptr) {
-            info_->ReleaseTypeAttr(attr_);
-        }
-    }
-    TypeAttr(const TypeAttr&) = delete;
-    TypeAttr& operator=(const TypeAttr&) = delete;
-    HRESULT result() const { return hr_; }
-    const TYPEATTR* operator->() const { return attr_; }
-
-  private:
-    ITypeInfo* info_;
-    TYPEATTR* attr_ = nullptr;
-    HRESULT hr_;
-};
+using LibAttr = Attributes<ITypeLib, TLIBATTR, &ITypeLib::GetLibAttr, &ITypeLib::ReleaseTLibAttr>;
+using TypeAttr =
+    Attributes<ITypeInfo, TYPEATTR, &ITypeInfo::GetTypeAttr, &ITypeInfo::ReleaseTypeAttr>;
 
 HRESULT registerInterface(ITypeLib* lib, unsigned int index, const std::string& libid,
                           const std::string& version) {
