@@ -2,7 +2,6 @@
 #include <getopt.h>
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -10,6 +9,7 @@
 
 #include "Commands.h"
 #include "EngineSession.h"
+#include "OutputFile.h"
 #include "Password.h"
 #include "RequestText.h"
 
@@ -55,17 +55,6 @@ std::optional<int> signatureType(const std::string& name) {
         return SIG_TYPE_ENVELOPING;
     }
     return std::nullopt;
-}
-
-bool writeDocument(const std::string& output, const std::string& document) {
-    if (output.empty() || output == "-") {
-        return std::fwrite(document.data(), 1, document.size(), stdout) == document.size() &&
-               std::fflush(stdout) == 0;
-    }
-    std::ofstream file(output, std::ios::binary | std::ios::trunc);
-    file << document;
-    file.close();
-    return static_cast<bool>(file);
 }
 
 }  // namespace
@@ -171,7 +160,7 @@ int runSign(int argc, char** argv) {
     if (!answer.hasDocument) {
         return kExitFailure;
     }
-    if (!writeDocument(output, answer.document)) {
+    if (!writeOutputFile(output, answer.document)) {
         std::fprintf(stderr, "notar2: cannot write %s\n", output.c_str());
         return kExitFailure;
     }

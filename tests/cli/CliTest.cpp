@@ -95,6 +95,37 @@ TEST_F(CliTest, SignsToStandardOutput) {
     EXPECT_NE(run.output.find("<ds:Signature"), std::string::npos);
 }
 
+TEST_F(CliTest, AFailedWriteLeavesTheDestinationAsItWas) {
+    const auto previous = scratch_.write("signed.xml", "the previous signature");
+    fs::permissions(previous, fs::perms(0640));
+    scratch_.write("long.txt", std::string(8192, 'x'));  // signed, more than the 1 KiB allowed
+    // The destination's file system is full: the write fails, the old file stays.
+    const ProgramRun full = runProgram(
+        {"bash", "-c", "ulimit -f 1; trap '' XFSZ; exec \"$0\" \"$@\"", NOTAR2_CLI, "sign", "-t",
+         "enveloping", "--password-file", "password", "-o", "signed.xml", "long.txt"});
+    EXPECT_EQ(full.exitCode, 1) << full.output;
+    EXPECT_NE(full.output.find("notar2: cannot write signed.xml"), std::string::npos);
+    EXPECT_EQ(scratch_.read("signed.xml"), "the previous signature");
+    for (const auto& entry : fs::directory_iterator(scratch_.path())) {
+        EXPECT_EQ(entry.path().filename().string().find("signed.xml."), std::string::npos)
+            << "a temporary file was left: " << entry.path();
+    }
+
+    // A device is written in place, and a full one says so.
+    const ProgramRun device = notar2({"sign", "-t", "enveloping", "--password-file", "password",
+                                      "-o", "/dev/full", "notes.txt"});
+    EXPECT_EQ(device.exitCode, 1) << device.output;
+    EXPECT_NE(device.output.find("notar2: cannot write /dev/full"), std::string::npos);
+
+    // A complete write replaces the file and keeps its permissions.
+    ASSERT_EQ(notar2({"sign", "-t", "enveloping", "--password-file", "password", "-o", "signed.xml",
+                      "notes.txt"})
+                  .exitCode,
+              0);
+    EXPECT_NE(scratch_.read("signed.xml").find("SignatureValue"), std::string::npos);
+    EXPECT_EQ(fs::status(previous).permissions() & fs::perms::all, fs::perms(0640));
+}
+
 TEST_F(CliTest, VerifyPrintsTheFourLines) {
     ASSERT_EQ(notar2({"sign", "-o", "signed.xml", "-n", "0;X;", "doc.xml"}).exitCode, 0);
     const ProgramRun run = notar2({"verify", "signed.xml"});
