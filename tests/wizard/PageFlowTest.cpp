@@ -21,6 +21,15 @@
 namespace notar2::wizard::test {
 namespace {
 
+// A listed file in the scratch folder; XML documents get elements for the node page to show.
+QString listedFile(WizardTest& t, const QString& name) {
+    const QString path = t.file(name.toStdString());
+    if (name.endsWith(QLatin1String(".xml"))) {
+        t.scratch.write(name.toStdString(), "<a><b/><c><d/><e/></c></a>");
+    }
+    return path;
+}
+
 // The settings of a walk: the list of files and the choices restored at start.
 std::string settingsWith(const QStringList& files, const std::string& more = {}) {
     std::string text =
@@ -285,7 +294,7 @@ TEST_P(WizardPageFlowWalk, ReachesTheSummaryAndGoesBack) {
     {
         QStringList paths;
         for (const QString& f : walk.files) {
-            paths << file(f.toStdString());
+            paths << listedFile(*this, f);
         }
         writeSettings(settingsWith(paths, walk.settings));
         start();
@@ -336,7 +345,7 @@ class WizardPageFlowTest : public WizardTest {
     void startWith(const QStringList& names, const std::string& more = {}) {
         QStringList paths;
         for (const QString& name : names) {
-            paths << file(name.toStdString());
+            paths << listedFile(*this, name);
         }
         writeSettings(settingsWith(paths, more));
         start();
@@ -386,17 +395,17 @@ TEST_F(WizardPageFlowTest, SeveralFilesEnvelopingGetOneGroupPerXmlDocument) {
     next();
     next();
     ASSERT_EQ(page(), "TabSheet13");
-    // The tree is empty until the node picker fills it, so the groups are empty too.
-    EXPECT_EQ(form().state().multiNodePaths, "@@");
+    // Each tree opens with its document element chosen, below the added "Object" node.
+    EXPECT_EQ(form().state().multiNodePaths, "0;X;@0;X;@");
 
     // Back returns to the last document walked and takes its group off again.
     back();
     EXPECT_EQ(page(), "TabSheet7");
     EXPECT_EQ(control<QLabel>("lblXMLFileName")->text(), "XML file name: d.xml");
-    EXPECT_EQ(form().state().multiNodePaths, "@");
+    EXPECT_EQ(form().state().multiNodePaths, "0;X;@");
     next();
     EXPECT_EQ(page(), "TabSheet13");
-    EXPECT_EQ(form().state().multiNodePaths, "@@");
+    EXPECT_EQ(form().state().multiNodePaths, "0;X;@0;X;@");
 }
 
 TEST_F(WizardPageFlowTest, BackToTheDefaultsAndNextAgainAppendsAGroupPerFile) {

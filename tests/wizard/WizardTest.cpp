@@ -9,6 +9,8 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <chrono>
+
 namespace notar2::wizard::test {
 
 WizardTest::WizardTest() = default;
@@ -18,7 +20,7 @@ WizardTest::~WizardTest() { form_.reset(); }
 TMainForm& WizardTest::form() {
     if (!form_) {
         form_ = std::make_unique<TMainForm>(dialogs, multFiles, code,
-                                            MainFormFiles{settingsPath(), helpPath()});
+                                            MainFormFiles{settingsPath(), helpPath(), engineFile});
     }
     return *form_;
 }
@@ -48,6 +50,18 @@ QString WizardTest::file(const std::string& name, bool create) const {
         scratch.write(name, "");
     }
     return QString::fromStdString((scratch.path() / name).string());
+}
+
+bool WizardTest::waitUntil(const std::function<bool()>& done) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > giveUp) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QTest::qSleep(1);
+    }
+    return true;
 }
 
 void WizardTest::next() { click("bNext"); }

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -27,7 +28,6 @@ inline void PrintTo(const QString& text, std::ostream* out) {
 
 namespace notar2::wizard::test {
 
-// Public throughout, so that the tables of steps can drive it.
 // Public throughout, so that the tables of steps can drive it.
 class WizardTest : public testing::Test {
   public:
@@ -56,6 +56,10 @@ class WizardTest : public testing::Test {
         return widget;
     }
 
+    // Processes events until `done` holds; false when it still does not after a minute, which
+    // only guards against a hang.
+    static bool waitUntil(const std::function<bool()>& done);
+
     // The user's hand: clicks with the mouse, as a person would.
     void next();
     void back();
@@ -82,6 +86,8 @@ class WizardTest : public testing::Test {
     QApplication application_{argc_, argv_};
 
   public:
+    // The engine as the window loads it; set before form() is first called.
+    QString engineFile = QString::fromLatin1(kEngineFileName);
     ScriptedDialogs dialogs;
     TFMultFiles multFiles;
     TFCode code;

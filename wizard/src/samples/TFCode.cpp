@@ -1,5 +1,6 @@
 #include "TFCode.h"
 
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
@@ -27,6 +28,29 @@ TFCode::TFCode(QWidget* parent) : QDialog(parent), mCode(new QPlainTextEdit(this
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(mCode);
+
+    // The window sees the memo's keys first, for Ctrl+A.
+    mCode->installEventFilter(this);
+}
+
+void TFCode::showSample(const QString& caption, const QStringList& lines) {
+    mCode->clear();
+    setWindowTitle(caption);
+    mCode->setPlainText(lines.join(QLatin1Char('\n')));
+    mCode->moveCursor(QTextCursor::Start);
+    exec();
+}
+
+bool TFCode::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == mCode && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_A && (key->modifiers() & Qt::ControlModifier) != 0 &&
+            mCode->hasFocus()) {
+            mCode->selectAll();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 }  // namespace notar2::wizard

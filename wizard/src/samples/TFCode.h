@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QStringList>
 
 class QPlainTextEdit;
 
@@ -12,6 +13,13 @@ class TFCode : public QDialog {
 
   public:
     explicit TFCode(QWidget* parent = nullptr);
+
+    // Empties the memo, takes `caption` as the window's title, adds `lines` and shows the
+    // window modally until the user closes it.
+    void showSample(const QString& caption, const QStringList& lines);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     QPlainTextEdit* mCode;

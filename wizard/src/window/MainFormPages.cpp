@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "LinkLabel.h"
@@ -19,6 +20,7 @@
 #include "TMainForm.h"
 #include "app/About.h"
 #include "files/FileList.h"
+#include "status/TPie.h"
 
 namespace notar2::wizard {
 namespace {
@@ -242,6 +244,7 @@ void TMainForm::createNodesPage() {
     tvNodes->setGeometry(16, 28, 504, 220);
     tvNodes->setHeaderHidden(true);
     tvNodes->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    connect(tvNodes, &QTreeWidget::itemSelectionChanged, this, &TMainForm::nodeSelectionChanged);
     lblXMLFileName = label("lblXMLFileName", QString(), page, {16, 254, 504, 18});
 }
 
@@ -298,6 +301,17 @@ void TMainForm::createSummaryPage() {
 void TMainForm::createProgressPage() {
     lblProgress = label("lblProgress", QString(), TabSheet12, {0, 40, kFormWidth, 18});
     lblProgress->setAlignment(Qt::AlignCenter);
+    Pie1 = make<TPie>("Pie1", TabSheet12);
+    Pie1->setGeometry((kFormWidth - 100) / 2, 90, 100, 100);
+    Pie1->setBrushColor(QColor(0, 0, 153));
+    Pie1->setPenColor(Qt::black);
+    Pie1->setEndAngle(90);
+    Pie1->setStartAngle(89);
+
+    // Turns the pie and notices the end of the operation.
+    Timer1 = make<QTimer>("Timer1", this);
+    Timer1->setInterval(50);
+    connect(Timer1, &QTimer::timeout, this, &TMainForm::Timer1Timer);
 }
 
 void TMainForm::createStatusPage() {
@@ -328,6 +342,14 @@ void TMainForm::createStatusPage() {
     bLanDelphi = button("bLanDelphi", tr("Delphi"), gbComSamples, {184, 24, 80, 25});
     bLanJScript = button("bLanJScript", tr("JScript"), gbComSamples, {270, 24, 80, 25});
     bLanVBScript = button("bLanVBScript", tr("VBScript"), gbComSamples, {356, 24, 80, 25});
+
+    connect(Button7, &QPushButton::clicked, this, &TMainForm::Button7Click);
+    connect(bLanCpp, &QPushButton::clicked, this, &TMainForm::bLanCppClick);
+    connect(Button8, &QPushButton::clicked, this, &TMainForm::Button8Click);
+    connect(bLanCCOM, &QPushButton::clicked, this, &TMainForm::bLanCCOMClick);
+    connect(bLanDelphi, &QPushButton::clicked, this, &TMainForm::bLanDelphiClick);
+    connect(bLanJScript, &QPushButton::clicked, this, &TMainForm::bLanJScriptClick);
+    connect(bLanVBScript, &QPushButton::clicked, this, &TMainForm::bLanVBScriptClick);
 }
 
 }  // namespace notar2::wizard

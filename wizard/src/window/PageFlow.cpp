@@ -320,9 +320,6 @@ void TMainForm::nextFromVerifyFile() {
     edValidateFile->setFocus();
 }
 
-// The engine call, its progress page and the status page it ends on are started from here.
-void TMainForm::startOperation(Operation /*operation*/) {}
-
 void TMainForm::bBackClick() {
     switch (currentPage()) {
         case 1:

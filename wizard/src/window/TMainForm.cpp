@@ -16,6 +16,7 @@
 #include "RadioGroup.h"
 #include "WindowPlacement.h"
 #include "app/About.h"
+#include "engine/ProgressThread.h"
 #include "files/FileList.h"
 #include "files/FileNames.h"
 #include "files/TFMultFiles.h"
@@ -59,7 +60,7 @@ TMainForm::TMainForm(UserDialogs& dialogs, TFMultFiles& multFiles, TFCode& code,
     qApp->installEventFilter(this);
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm() { waitForWorker(); }
 
 bool TMainForm::event(QEvent* event) {
     if (event->type() == QEvent::WindowActivate && !activated_) {
@@ -83,6 +84,7 @@ void TMainForm::FormActivate() {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
+    waitForWorker();
     FormClose();
     event->accept();
 }

@@ -6,10 +6,13 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "SignatureChoice.h"
 #include "WizardState.h"
+#include "engine/EngineLibrary.h"
 #include "settings/WizardSettings.h"
 
 class QCheckBox;
@@ -22,12 +25,18 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
+class QTimer;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace notar2::wizard {
 
 class LinkLabel;
+class ProgressThread;
 class RadioGroup;
+struct SampleVariant;
+struct StatusDisplay;
+class TPie;
 class TFCode;
 class TFMultFiles;
 class UserDialogs;
@@ -36,6 +45,8 @@ class UserDialogs;
 struct MainFormFiles {
     QString settingsFile;
     QString helpFile;
+    // The engine, loaded by this name for every operation.
+    QString engineFile = QString::fromLatin1(kEngineFileName);
 };
 
 class TMainForm : public QWidget {
@@ -55,6 +66,9 @@ class TMainForm : public QWidget {
     // The engine operation that "Sign" or "Verify" on the summary page starts.
     Operation summaryOperation() const;
 
+    // The operation in progress, or null between operations.
+    const ProgressThread* worker() const { return worker_.get(); }
+
   public slots:
     void bNextClick();
     void bBackClick();
@@ -66,6 +80,16 @@ class TMainForm : public QWidget {
     void bDelFileClick();
     void RadioGroup1Click();
     void Label10Click();
+    void Timer1Timer();
+
+    // The code-sample buttons of the status page.
+    void Button7Click();       // C interface, "VC++ 6"
+    void bLanCppClick();       // C interface, "BCB 6"
+    void Button8Click();       // C interface, "Delphi"
+    void bLanCCOMClick();      // automation, "VC++ 6"
+    void bLanDelphiClick();    // automation, "Delphi"
+    void bLanJScriptClick();   // automation, "JScript"
+    void bLanVBScriptClick();  // automation, "VBScript"
 
   protected:
     bool event(QEvent* event) override;
@@ -128,10 +152,28 @@ class TMainForm : public QWidget {
     void showNextXmlFile(int keyTypeFrom);
     void startOperation(Operation operation);
 
+    // The engine call, its progress and its status (Operations.cpp).
+    void startProgress(bool signing);
+    void signXmlDocument();
+    void signSingleFile();
+    void signSeveralFiles();
+    void signUrl();
+    void verifySignature();
+    int requestSigType(Operation operation) const;
+    void startWorker(int kind, bool signing);
+    void finishOperation();
+    void showStatus(bool signing, bool success, int code);
+    void applyStatus(const StatusDisplay& display);
+    void waitForWorker();
+
+    // The code samples (SampleButtons.cpp).
+    void showSample(const SampleVariant& variant);
+
     // The node tree (NodePage.cpp).
     void loadNodeTree(const QString& fileName, bool withObjectNode);
     bool buildNodePaths();
     void selectFirstChildOfTop();
+    void nodeSelectionChanged();
 
     SignatureChoice signatureChoice() const;
     SigTypeButton checkedSigTypeButton() const;
@@ -145,6 +187,10 @@ class TMainForm : public QWidget {
     WizardState state_;
     bool activated_ = false;
     bool settingsRead_ = false;
+    std::unique_ptr<ProgressThread> worker_;
+    // The tree's selected nodes in the order the user selected them.
+    std::vector<QTreeWidgetItem*> selectionOrder_;
+    QTreeWidgetItem* treeRoot = nullptr;
 
     // Caption band and button row.
     QFrame* Panel1 = nullptr;
@@ -225,6 +271,8 @@ class TMainForm : public QWidget {
     QLabel* lblFinish = nullptr;
 
     QLabel* lblProgress = nullptr;
+    TPie* Pie1 = nullptr;
+    QTimer* Timer1 = nullptr;
 
     QGroupBox* gbStatus = nullptr;
     QLabel* lblStatus = nullptr;

@@ -19,6 +19,12 @@ struct WizardState {
     bool askOnDuplicate = true;
     bool askOnOverwrite = true;
     QString password;  // HMAC password; empty when signing with a certificate
+
+    // The last operation started, kept for the code samples.
+    int lastOperation = 0;  // an Operation's number
+    QString lastFileNames;
+    QString lastNodePaths;
+    int lastSigType = 0;
 };
 
 }  // namespace notar2::wizard

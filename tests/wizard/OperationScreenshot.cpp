@@ -1,0 +1,138 @@
+// Saves pictures of a real operation for docs/: the progress page while the engine waits for
+// a slow web server, and the status page after the engine refused a signing.  The window, the
+// engine and the server are the real ones; the standard dialogs are answered from a script.
+// Run under an X server, for instance:
+//   QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1024x768x24" notar2_wizard_operation_screenshot
+//   docs
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTest>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "ScratchDir.h"
+#include "ScriptedDialogs.h"
+#include "files/TFMultFiles.h"
+#include "httpd/CrlServer.h"
+#include "samples/TFCode.h"
+#include "status/TPie.h"
+#include "window/TMainForm.h"
+
+namespace {
+
+using namespace notar2::wizard;
+
+bool waitUntil(const std::function<bool()>& done) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > giveUp) {
+            return false;
+        }
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+QString pageOf(TMainForm& form) {
+    return form.findChild<QTabWidget*>(QStringLiteral("pc"))->currentWidget()->objectName();
+}
+
+void press(TMainForm& form, const char* name) {
+    if (auto* button = form.findChild<QAbstractButton*>(QLatin1String(name))) {
+        button->click();
+    } else {
+        std::fprintf(stderr, "no button %s\n", name);
+    }
+}
+
+bool save(TMainForm& form, const QDir& folder, const char* name) {
+    QApplication::processEvents();
+    const QString path = folder.filePath(QLatin1String(name));
+    if (!form.grab().save(path)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
+        return 2;
+    }
+    const QDir folder(QDir::current().absoluteFilePath(QString::fromLocal8Bit(argv[1])));
+    // The toolkit's files and the engine's answers stay in a scratch folder; the engine's own
+    // windows are not shown, and no certificate is chosen.
+    notar2::test::ScratchDir scratch;
+    const QString dir = QString::fromStdString(scratch.path().string());
+    scratch.write("invoice.xml", "<invoice><item>Paper</item><total>12.50</total></invoice>");
+
+    notar2::test::CrlServer server;
+    server.serve("catalogue.html", {'<', 'p', '/', '>'}, notar2::test::CrlServer::Behaviour::Slow,
+                 std::chrono::milliseconds(4000));
+    scratch.write("notar2-wizard.INI",
+                  "[Main]\nShowWelcomeScreen=0\nSaveFileWarning=0\nValidateAction=2\n"
+                  "KeyType=1\nURL=" +
+                      server.url("catalogue.html") +
+                      "\nSaveFileName=" + (scratch.path() / "catalogue-signature.xml").string() +
+                      "\nFilesToSignCount=1\nFileToSign1=" +
+                      (scratch.path() / "invoice.xml").string() + "\n");
+
+    notar2::wizard::test::ScriptedDialogs dialogs;
+    dialogs.passwords.push_back(QStringLiteral("correct horse"));
+    TFMultFiles multFiles;
+    TFCode code;
+    TMainForm form(
+        dialogs, multFiles, code,
+        {dir + QStringLiteral("/notar2-wizard.INI"), dir + QStringLiteral("/help.html")});
+    form.show();
+    form.activateWindow();
+    if (!QTest::qWaitForWindowActive(&form)) {
+        std::fprintf(stderr, "the window was never shown\n");
+        return 1;
+    }
+
+    // Signing a URL with a password; the server takes its time, so the pie turns.
+    for (int i = 0; i < 4; ++i) {
+        press(form, "bNext");  // URL, key type, destination, summary
+    }
+    press(form, "bNext");  // Sign
+    auto* pie = form.findChild<TPie*>(QStringLiteral("Pie1"));
+    bool ok = pageOf(form) == QStringLiteral("TabSheet12") &&
+              waitUntil([&] { return pie->startAngle() <= -150; }) &&
+              save(form, folder, "wizard-progress.png");
+    ok = waitUntil([&] { return pageOf(form) == QStringLiteral("TabSheet11"); }) && ok;
+
+    // Signing the invoice with a certificate nobody chooses: the engine refuses.
+    press(form, "bNext");  // choose action
+    press(form, "RadioButton1");
+    press(form, "bNext");  // files
+    press(form, "bNext");  // defaults
+    press(form, "bNext");  // key type
+    press(form, "RadioGroup2Item0");
+    press(form, "bNext");  // destination
+    form.findChild<QLineEdit*>(QStringLiteral("edSaveFile"))
+        ->setText(dir + QStringLiteral("/invoice-signed.xml"));
+    press(form, "bNext");  // summary
+    press(form, "bNext");  // Sign
+    ok = waitUntil([&] {
+             return pageOf(form) == QStringLiteral("TabSheet11") && form.worker() == nullptr;
+         }) &&
+         save(form, folder, "wizard-status-failure.png") && ok;
+    if (!dialogs.messages.isEmpty()) {
+        std::fprintf(stderr, "unexpected message: %s\n", qPrintable(dialogs.messages.join('\n')));
+        ok = false;
+    }
+    form.hide();
+    return ok ? 0 : 1;
+}

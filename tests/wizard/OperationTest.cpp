@@ -1,0 +1,452 @@
+// Whole operations through the real window and the real engine: what is sent, what is saved,
+// what the status page says, and how the progress page behaves while the worker runs.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <atomic>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "OperationFixture.h"
+#include "engine/ProgressThread.h"
+#include "httpd/CrlServer.h"
+#include "qt/ModalDriver.h"
+#include "status/TPie.h"
+
+namespace notar2::wizard::test {
+namespace {
+
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+const char* const kDocument = "<root><a>alpha</a><b><b0>zero</b0><b1>one</b1></b></root>";
+const char* const kNotes = "some notes\n";
+const char* const kPassword = "correct horse";
+
+struct Signing {
+    const char* name;
+    Files files;
+    std::string main;
+    std::string advanced;
+    std::function<void(OperationTest&)> onNodePage;
+    // What the window records for the code samples; "{dir}" is the scratch folder.
+    Operation operation;
+    QString fileNames;
+    QString nodePaths;
+    int sigType;
+    std::vector<std::string> saved;  // texts the destination holds
+    // Options for xmlsec1, which checks the destination when set.
+    std::vector<std::string> xmlsec;
+    bool verifyInWizard = true;
+};
+
+void PrintTo(const Signing& s, std::ostream* out) { *out << s.name; }
+
+const std::vector<std::string> kReferencedFiles = {"--enabled-reference-uris",
+                                                   "empty,same-doc,local,remote"};
+
+std::vector<Signing> signings() {
+    return {
+        {"XML document enveloped over a chosen element",
+         {{"doc.xml", kDocument}},
+         "AdvancedOptions=1\n",
+         "SignatureType=1\nSignInSeparateFile=1\n",
+         [](OperationTest& t) {
+             t.pick({"root", "b"});
+         },
+         Operation::XmlDocument,
+         "{dir}/doc.xml",
+         "1;X;@",
+         1,
+         {"<b Id=\"data1\"><b0>zero</b0><b1>one</b1>", "<ds:Reference URI=\"#data1\">",
+          "</ds:Signature></b></root>"},
+         {"--id-attr:Id", "b"}},
+        {"XML document enveloping two elements, the later chosen first",
+         {{"doc.xml", kDocument}},
+         "AdvancedOptions=1\n",
+         "SignatureType=2\n",
+         [](OperationTest& t) {
+             t.pick({"Object", "root", "a"});
+             t.pick({"Object", "root", "b", "b1"}, true);
+         },
+         Operation::XmlDocument,
+         "{dir}/doc.xml",
+         "0;1;1;X;0;0;X;@",
+         2,
+         {"<b1 Id=\"data1\">one</b1>", "<a Id=\"data2\">alpha</a>"},
+         {}},
+        {"one file detached with the defaults",
+         {{"notes.txt", kNotes}},
+         {},
+         {},
+         {},
+         Operation::SingleFile,
+         "{dir}/notes.txt",
+         "",
+         0,
+         {"notes.txt\">"},
+         kReferencedFiles},
+        {"one file with a password",
+         {{"notes.txt", kNotes}},
+         "KeyType=1\n",
+         {},
+         {},
+         Operation::SingleFile,
+         "{dir}/notes.txt",
+         "",
+         0,
+         {"xmldsig#hmac-sha1"},
+         {"--enabled-reference-uris", "empty,same-doc,local,remote", "--hmackey", "hmac.key"},
+         false},
+        {"an XML and a text file with the defaults",
+         {{"a.xml", kDocument}, {"b.txt", kNotes}},
+         {},
+         {},
+         {},
+         Operation::SeveralFiles,
+         "{dir}/a.xml;{dir}/b.txt",
+         "X;@X;@",
+         0,
+         {"a.xml\">", "b.txt\">"},
+         kReferencedFiles},
+        {"two XML files with the defaults",
+         {{"a.xml", kDocument}, {"c.xml", "<c>gamma</c>"}},
+         {},
+         {},
+         {},
+         Operation::SeveralFiles,
+         "{dir}/a.xml;{dir}/c.xml",
+         "X;@X;@",
+         2,
+         {"<Object", "<c>gamma</c>"},
+         {}},
+    };
+}
+
+class WizardSigning : public OperationTest, public testing::WithParamInterface<Signing> {};
+
+TEST_P(WizardSigning, SavesTheSignatureAndVerifiesIt) {
+    const Signing& s = GetParam();
+    scratch.write("hmac.key", kPassword);
+    startWith(s.files, s.main, s.advanced);
+    dialogs.passwords.push_back(kPassword);
+    walkToSummary([&] { s.onNodePage(*this); });
+    run();
+    EXPECT_EQ(status(), signedStatus());
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('\n').toStdString();
+
+    const QString dir = QString::fromStdString(scratch.path().string());
+    EXPECT_EQ(form().state().lastOperation, static_cast<int>(s.operation));
+    EXPECT_EQ(form().state().lastFileNames, QString(s.fileNames).replace("{dir}", dir));
+    EXPECT_EQ(form().state().lastNodePaths, s.nodePaths);
+    EXPECT_EQ(form().state().lastSigType, s.sigType);
+
+    const std::string saved = scratch.read("signed.xml");
+    for (const std::string& text : s.saved) {
+        EXPECT_NE(saved.find(text), std::string::npos) << text << " in\n" << saved;
+    }
+    EXPECT_EQ(saved.find(kPassword), std::string::npos);
+    if (!s.xmlsec.empty()) {
+        const auto verified = xmlsec("signed.xml", s.xmlsec);
+        EXPECT_EQ(verified.exitCode, 0) << verified.output;
+    }
+    if (s.verifyInWizard) {
+        verifyInWizard(path("signed.xml"));
+        EXPECT_EQ(status(), validStatus());
+        // A verification keeps the values of the last signing for the samples.
+        EXPECT_EQ(form().state().lastOperation, static_cast<int>(Operation::Verification));
+        EXPECT_EQ(form().state().lastFileNames, QString(s.fileNames).replace("{dir}", dir));
+        EXPECT_EQ(form().state().lastNodePaths, s.nodePaths);
+        EXPECT_EQ(form().state().lastSigType, s.sigType);
+    }
+    close();
+    EXPECT_EQ(settingsText().find(kPassword), std::string::npos);
+}
+
+std::string signingName(const testing::TestParamInfo<Signing>& info) {
+    std::string name;
+    for (const char* c = info.param.name; *c != '\0'; ++c) {
+        name += std::isalnum(static_cast<unsigned char>(*c)) != 0 ? *c : '_';
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, WizardSigning, testing::ValuesIn(signings()), signingName);
+
+TEST_F(OperationTest, SignsAWebResourceServedOnTheLoopback) {
+    notar2::test::CrlServer server;
+    server.serve("page.html", {'<', 'p', '/', '>'});
+    const std::string url = server.url("page.html");
+    startWith({}, "ValidateAction=2\nURL=" + url + "\n");
+    walkToSummary();
+    run();
+    EXPECT_EQ(status(), signedStatus());
+    EXPECT_EQ(form().state().lastOperation, static_cast<int>(Operation::Url));
+    EXPECT_EQ(form().state().lastFileNames, QString::fromStdString(url));
+    EXPECT_EQ(form().state().lastSigType, 0);
+    EXPECT_NE(scratch.read("signed.xml").find("URI=\"" + url + "\""), std::string::npos);
+    const auto verified = xmlsec("signed.xml", kReferencedFiles);
+    EXPECT_EQ(verified.exitCode, 0) << verified.output;
+    verifyInWizard(path("signed.xml"));
+    EXPECT_EQ(status(), validStatus());
+}
+
+TEST_F(OperationTest, AChangedDocumentIsNotValid) {
+    startWith({{"doc.xml", kDocument}});
+    walkToSummary();
+    run();
+    ASSERT_EQ(status(), signedStatus());
+    std::string changed = scratch.read("signed.xml");
+    changed.replace(changed.find(">alpha<"), 7, ">alphA<");
+    scratch.write("changed.xml", changed);
+    verifyInWizard(path("changed.xml"));
+    EXPECT_EQ(status(), failedStatus(false, -12));
+}
+
+// The engine's refusals reach the status page with their code and text.
+TEST_F(OperationTest, ShowsTheEnginesRefusals) {
+    // A listed "file" that is an address ending in ".xml": an XML document for the wizard,
+    // signed enveloped by the defaults; a URL for the engine, which signs URLs detached only.
+    startWith({{"http://127.0.0.1:9/doc.xml", ""}});
+    walkToSummary();
+    run();
+    EXPECT_EQ(status(), failedStatus(true, -46));
+}
+
+// Enveloped with no element chosen: the engine needs node paths for that.
+TEST_F(OperationTest, AnEnvelopedSignatureNeedsAChosenElement) {
+    startWith({{"doc.xml", kDocument}}, "AdvancedOptions=1\n", "SignatureType=1\n");
+    walkToSummary([&] {
+        pick({"root"}, true);  // Ctrl takes the document element out of the selection
+        EXPECT_TRUE(control<QTreeWidget>("tvNodes")->selectedItems().isEmpty());
+    });
+    EXPECT_EQ(form().state().nodePaths, "");
+    run();
+    EXPECT_EQ(status(), failedStatus(true, -47));
+    EXPECT_FALSE(scratch.exists("signed.xml"));
+}
+
+TEST_F(OperationTest, ReplacesALongerDestinationWhole) {
+    scratch.write("signed.xml", std::string(100000, 'o') + "old content");
+    startWith({{"notes.txt", kNotes}});
+    walkToSummary();
+    run();
+    EXPECT_EQ(status(), signedStatus());
+    const std::string saved = scratch.read("signed.xml");
+    EXPECT_EQ(saved.find("old content"), std::string::npos);
+    EXPECT_LT(saved.size(), 100000U);
+    EXPECT_EQ(saved.rfind("</ds:Signature>"), saved.size() - 15) << "nothing after the document";
+    const auto verified = xmlsec("signed.xml", kReferencedFiles);
+    EXPECT_EQ(verified.exitCode, 0) << verified.output;
+}
+
+// A signature that cannot be saved is no success: the user has nothing to show for it.
+TEST_F(OperationTest, ADestinationThatCannotBeWrittenIsAFailure) {
+    startWith({{"notes.txt", kNotes}},
+              "SaveFileName=" + path("missing/signed.xml").toStdString() + "\n");
+    walkToSummary();
+    run();
+    const StatusPage shown = status();
+    EXPECT_EQ(shown.status, "There was an error during signing process.");
+    EXPECT_EQ(shown.colour, QColor(Qt::red));
+    EXPECT_EQ(shown.code, "None");
+    EXPECT_TRUE(shown.description.startsWith("The signed data could not be saved to '" +
+                                             path("missing/signed.xml") + "': "))
+        << shown.description.toStdString();
+    EXPECT_FALSE(scratch.exists("missing"));
+}
+
+// A case's name in the test's name.
+template <typename Case>
+std::string caseName(const testing::TestParamInfo<Case>& param) {
+    return param.param.name;
+}
+
+struct Absent {
+    const char* name;
+    const char* action;  // settings line that chooses it
+    bool signing;
+};
+
+class WizardWithoutEngine : public OperationTest, public testing::WithParamInterface<Absent> {};
+
+TEST_P(WizardWithoutEngine, SaysSoAndFailsWithCodeZero) {
+    engineFile = path("nowhere/libnotar2.so");
+    scratch.write("old.xml", kDocument);
+    startWith({{"notes.txt", kNotes}}, std::string(GetParam().action) + "ValidateFileName=" +
+                                           path("old.xml").toStdString() + "\n");
+    walkToSummary();
+    run();
+    EXPECT_EQ(dialogs.messages, QStringList{"Can't find Notar2.dll. Error: 2"});
+    EXPECT_EQ(status(), failedStatus(GetParam().signing, 0));
+    EXPECT_EQ(status().description, "Unknown Error");
+    EXPECT_FALSE(scratch.exists("signed.xml"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, WizardWithoutEngine,
+                         testing::Values(Absent{"Signing", "ValidateAction=0\n", true},
+                                         Absent{"Verifying", "ValidateAction=1\n", false}),
+                         caseName<Absent>);
+
+struct MissingFunction {
+    const char* name;
+    Files files;
+    std::string main;
+    std::string advanced;
+    const char* message;
+    bool signing;
+};
+
+class WizardWithoutFunction : public OperationTest,
+                              public testing::WithParamInterface<MissingFunction> {};
+
+TEST_P(WizardWithoutFunction, NamesTheFunctionOfTheOperation) {
+    // A library of the toolkit that is not the engine: it loads, and exports none of the
+    // engine's functions.
+    engineFile = QStringLiteral(NOTAR2_TEST_LIBRARY_DIR "/libnotar2certsvc.so");
+    const MissingFunction& m = GetParam();
+    scratch.write("old.xml", kDocument);
+    startWith(m.files,
+              m.main + "URL=http://127.0.0.1:9/\nValidateFileName=" +
+                  path("old.xml").toStdString() + "\n",
+              m.advanced);
+    walkToSummary();
+    run();
+    EXPECT_EQ(dialogs.messages, QStringList{m.message});
+    EXPECT_EQ(status(), failedStatus(m.signing, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachKind, WizardWithoutFunction,
+    testing::Values(MissingFunction{"SingleFile",
+                                    {{"notes.txt", kNotes}},
+                                    {},
+                                    {},
+                                    "Can't find signFile() function in Notar2.dll.",
+                                    true},
+                    MissingFunction{"SeveralFiles",
+                                    {{"notes.txt", kNotes}, {"b.txt", kNotes}},
+                                    {},
+                                    {},
+                                    "Can't find signFiles() function in Notar2.dll.",
+                                    true},
+                    MissingFunction{"XmlDocument",
+                                    {{"doc.xml", kDocument}},
+                                    {},
+                                    {},
+                                    "Can't find signXMLFile() function in Notar2.dll.",
+                                    true},
+                    MissingFunction{"Url",
+                                    {},
+                                    "ValidateAction=2\n",
+                                    {},
+                                    "Can't find signURL() function in Notar2.dll.",
+                                    true},
+                    MissingFunction{"Verification",
+                                    {},
+                                    "ValidateAction=1\n",
+                                    {},
+                                    "Can't find verifySignature() function in Notar2.dll.",
+                                    false}),
+    caseName<MissingFunction>);
+
+TEST_F(OperationTest, TheFirstTickAfterTheWorkerEndedShowsTheStatus) {
+    startWith({{"notes.txt", kNotes}});
+    walkToSummary();
+    // Pressed without the mouse, so that no event is processed before the worker is waited for.
+    form().bNextClick();
+    ASSERT_EQ(page(), "TabSheet12");
+    const ProgressThread* worker = form().worker();
+    ASSERT_NE(worker, nullptr);
+    while (!worker->finished()) {
+        std::this_thread::yield();
+    }
+    auto* pie = control<TPie>("Pie1");
+    const int angle = pie->startAngle();
+    ASSERT_TRUE(waitUntil([&] { return page() == "TabSheet11"; }));
+    EXPECT_EQ(pie->startAngle(), angle < -269 ? 89 : angle - 3) << "one tick";
+    EXPECT_EQ(form().worker(), nullptr);
+    EXPECT_EQ(status(), signedStatus());
+}
+
+TEST_F(OperationTest, ThePieGrowsThreeDegreesATickInACycleOf121Ticks) {
+    auto* pie = control<TPie>("Pie1");
+    EXPECT_EQ(pie->endAngle(), 90);
+    ASSERT_EQ(pie->startAngle(), 89);
+    EXPECT_EQ(pie->sweep(), 1);
+    std::vector<int> angles;
+    for (int tick = 0; tick < 121; ++tick) {
+        form().Timer1Timer();  // no operation runs: the pie only turns
+        angles.push_back(pie->startAngle());
+    }
+    EXPECT_EQ(angles.front(), 86);
+    EXPECT_EQ(angles[119], -271);
+    EXPECT_EQ(angles.back(), 89) << "back at the start after 121 ticks";
+    for (std::size_t i = 1; i < angles.size(); ++i) {
+        EXPECT_EQ(angles[i], angles[i - 1] < -269 ? 89 : angles[i - 1] - 3) << "tick " << i;
+    }
+    pie->setStartAngle(-268);
+    EXPECT_EQ(pie->sweep(), 358);
+    pie->setStartAngle(-270);
+    EXPECT_EQ(pie->sweep(), 360) << "the whole disc";
+}
+
+// Closing the window while the engine works waits for it: the signature is still saved.
+TEST_F(OperationTest, ClosingTheWindowWaitsForTheOperation) {
+    notar2::test::CrlServer server;
+    server.serve("slow.html", {'<', 'p', '/', '>'}, notar2::test::CrlServer::Behaviour::Slow,
+                 std::chrono::milliseconds(1500));
+    startWith({}, "ValidateAction=2\nURL=" + server.url("slow.html") + "\n");
+    walkToSummary();
+    next();
+    ASSERT_EQ(page(), "TabSheet12");
+    ASSERT_NE(form().worker(), nullptr);
+    close();
+    EXPECT_EQ(form().worker(), nullptr);
+    EXPECT_TRUE(scratch.exists("signed.xml"));
+    EXPECT_EQ(server.requestCount("slow.html"), 1);
+}
+
+// The engine's own dialogs appear over the wizard on its thread while the worker waits, and
+// the pie keeps turning meanwhile.
+TEST_F(OperationTest, TheEnginesDialogsAppearOnTheWindowsThread) {
+    setenv("NOTAR2_UI", "qt", 1);
+    startWith({{"notes.txt", kNotes}});
+    walkToSummary();
+    auto* pie = control<TPie>("Pie1");
+    bool pickerOnGuiThread = false;
+    bool pieTurned = false;
+    bool statusShown = false;
+    std::optional<notar2::test::ModalDriver> closeStatus;
+    notar2::test::ModalDriver picker([&](QWidget* window) {
+        pickerOnGuiThread = window->thread() == qApp->thread();
+        const int angle = pie->startAngle();
+        pieTurned = waitUntil([&] { return pie->startAngle() != angle; });
+        notar2::test::clickRow(window->findChild<QTreeWidget*>(QStringLiteral("certificateList")),
+                               0);
+        // The status window comes next, when the signature is made.
+        closeStatus.emplace([&](QWidget* status) {
+            statusShown = status->windowTitle() == QStringLiteral("Status");
+            notar2::test::click(status, "okButton");
+        });
+        notar2::test::click(window, "okButton");
+    });
+    run();
+    EXPECT_TRUE(picker.ran());
+    EXPECT_TRUE(pickerOnGuiThread);
+    EXPECT_TRUE(pieTurned);
+    ASSERT_TRUE(closeStatus.has_value());
+    EXPECT_TRUE(closeStatus->ran());
+    EXPECT_TRUE(statusShown);
+    EXPECT_EQ(status(), signedStatus());
+    EXPECT_TRUE(scratch.exists("signed.xml"));
+}
+
+}  // namespace
+}  // namespace notar2::wizard::test

@@ -1,0 +1,147 @@
+#include "ProgressThread.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "EngineLibrary.h"
+#include "SignedOutput.h"
+
+namespace notar2::wizard {
+namespace {
+
+// A request with the fields every kind sets alike; the routines set the rest.
+NOTAR_PROP baseRequest(const ProgressThread& worker) {
+    NOTAR_PROP prop{};
+    prop.cFileNames = worker.requestFileNames.c_str();
+    prop.bShowDlg = 1;
+    prop.bCheckCRL = worker.requestCheckCRL ? 1 : 0;
+    prop.cURIId = nullptr;
+    prop.cSigId = nullptr;
+    return prop;
+}
+
+}  // namespace
+
+ProgressThread::ProgressThread(std::string engineFile, MessageSink showMessage)
+    : engineFile_(std::move(engineFile)), showMessage_(std::move(showMessage)) {}
+
+ProgressThread::~ProgressThread() { wait(); }
+
+void ProgressThread::start() {
+    finished_.store(false, std::memory_order_release);
+    thread_ = std::thread([this] {
+        execute();
+        finished_.store(true, std::memory_order_release);
+    });
+}
+
+void ProgressThread::wait() {
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+}
+
+void ProgressThread::execute() {
+    switch (kind) {
+        case kKindSingleFile:
+            signFile();
+            break;
+        case kKindSeveralFiles:
+            signFiles();
+            break;
+        case kKindXmlDocument:
+            signXMLFile();
+            break;
+        case kKindVerification:
+            verifySignature();
+            break;
+        case kKindUrl:
+            signURL();
+            break;
+        default:
+            running.store(false, std::memory_order_release);
+            break;
+    }
+    // The password is not needed any more: do not keep it in memory longer than the call.
+    std::fill(requestPassword.begin(), requestPassword.end(), '\0');
+}
+
+// An HMAC key when the user typed a password, otherwise empty text: the engine then signs
+// with a certificate.
+const char* ProgressThread::password() const { return requestPassword.c_str(); }
+
+void ProgressThread::signFile() {
+    NOTAR_PROP prop = baseRequest(*this);
+    prop.xmlNodePaths = "";
+    prop.sigType = requestSigType;
+    prop.hmacPassword = password();
+    call("sign", "Can't find signFile() function in Notar2.dll.", prop);
+}
+
+void ProgressThread::signFiles() {
+    NOTAR_PROP prop = baseRequest(*this);
+    prop.xmlNodePaths = requestNodePaths.c_str();
+    prop.sigType = requestSigType;
+    prop.hmacPassword = password();
+    call("sign", "Can't find signFiles() function in Notar2.dll.", prop);
+}
+
+void ProgressThread::signXMLFile() {
+    NOTAR_PROP prop = baseRequest(*this);
+    prop.xmlNodePaths = requestNodePaths.c_str();
+    prop.sigType = requestSigType;
+    prop.hmacPassword = password();
+    call("sign", "Can't find signXMLFile() function in Notar2.dll.", prop);
+}
+
+void ProgressThread::signURL() {
+    NOTAR_PROP prop = baseRequest(*this);
+    prop.xmlNodePaths = nullptr;
+    prop.sigType = SIG_TYPE_DETACHED;
+    prop.hmacPassword = password();
+    call("sign", "Can't find signURL() function in Notar2.dll.", prop);
+}
+
+void ProgressThread::verifySignature() {
+    NOTAR_PROP prop = baseRequest(*this);
+    prop.xmlNodePaths = nullptr;
+    prop.sigType = SIG_TYPE_DETACHED;
+    prop.hmacPassword = nullptr;
+    call("verifySignature", "Can't find verifySignature() function in Notar2.dll.", prop);
+}
+
+void ProgressThread::call(const char* function, const char* missingMessage,
+                          const NOTAR_PROP& request) {
+    EngineLibrary engine(engineFile_);
+    if (!engine) {
+        showMessage_("Can't find Notar2.dll. Error: " + std::to_string(engine.errorNumber()));
+        running.store(false, std::memory_order_release);
+        return;
+    }
+    const auto call = engine.function<NOTAR2_SIGN_FN>(function);
+    if (call == nullptr) {
+        showMessage_(missingMessage);
+    } else {
+        result = call(request);
+        if (signing() && result.error == 1) {
+            saveError_ = writeSignedDocument(outputFile, result.xml);
+        }
+    }
+    // From here on the form reads the result: the worker only reads it too.
+    char* const xml = result.xml;
+    char* const status = result.status;
+    running.store(false, std::memory_order_release);
+
+    const auto freeString = engine.function<NOTAR2_FREESTRING_FN>("FreeString");
+    if (freeString != nullptr) {
+        if (status != nullptr) {
+            freeString(status);
+        }
+        if (xml != nullptr) {
+            freeString(xml);
+        }
+    }
+    engine.unload();
+}
+
+}  // namespace notar2::wizard

@@ -1,0 +1,79 @@
+// The worker of one wizard operation: loads the engine, calls sign or verifySignature with
+// the request the form filled in, saves a successful signature to its destination and
+// unloads the engine again.  The form fills every field before start() and reads only
+// `running`, `kind`, the result's code, outputFile and saveError() after it has seen
+// `running` false.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "Notar2.h"
+
+namespace notar2::wizard {
+
+// The worker's numbers for the operations.
+inline constexpr int kKindSingleFile = 0;
+inline constexpr int kKindSeveralFiles = 1;
+inline constexpr int kKindXmlDocument = 2;
+inline constexpr int kKindVerification = 3;
+inline constexpr int kKindUrl = 4;
+
+class ProgressThread {
+  public:
+    // Shows a message to the user and returns when it has been read; called on the worker.
+    using MessageSink = std::function<void(const std::string& text)>;
+
+    ProgressThread(std::string engineFile, MessageSink showMessage);
+    // Waits for the thread, so that the object never goes away under it.
+    ~ProgressThread();
+    ProgressThread(const ProgressThread&) = delete;
+    ProgressThread& operator=(const ProgressThread&) = delete;
+
+    NOTAR_RESULT result{};  // the engine's answer; zero until the call returns
+    // True from creation until the engine call and the saving of its result are over.
+    // Cleared with release ordering after everything the form reads has been written.
+    std::atomic<bool> running{true};
+    int kind = kKindSingleFile;
+    bool requestCheckCRL = false;
+    std::string outputFile;
+    std::string requestFileNames;
+    std::string requestPassword;
+    std::string requestNodePaths;
+    int requestSigType = 0;
+
+    void start();
+    // Waits until the thread has ended: the engine's strings released and the engine unloaded.
+    void wait();
+    // True once the thread has ended or was never started.
+    bool finished() const { return finished_.load(std::memory_order_acquire); }
+
+    // Why a successful signature could not be saved; empty when it was saved or nothing was
+    // to be saved.  Read only after `running` is seen false.
+    const std::string& saveError() const { return saveError_; }
+
+    bool signing() const { return kind != kKindVerification; }
+
+  private:
+    void execute();
+
+    // One routine per kind: the request it sends and the message for a missing function.
+    void signFile();
+    void signFiles();
+    void signXMLFile();
+    void signURL();
+    void verifySignature();
+
+    void call(const char* function, const char* missingMessage, const NOTAR_PROP& request);
+    const char* password() const;
+
+    std::string engineFile_;
+    MessageSink showMessage_;
+    std::string saveError_;
+    std::thread thread_;
+    std::atomic<bool> finished_{true};
+};
+
+}  // namespace notar2::wizard

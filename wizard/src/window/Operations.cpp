@@ -1,0 +1,217 @@
+// The engine call of the summary page: the request each operation sends, the worker that
+// makes the call, the progress page while it runs and the status page it ends on.
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTimer>
+
+#include "RadioGroup.h"
+#include "TMainForm.h"
+#include "engine/ProgressThread.h"
+#include "files/FileList.h"
+#include "status/StatusDisplay.h"
+#include "status/TPie.h"
+#include "ui/UserDialogs.h"
+
+namespace notar2::wizard {
+namespace {
+
+// The pie starts one degree short of its end angle and grows three degrees a tick.
+constexpr int kPieStartAngle = 89;
+constexpr int kPieStep = 3;
+constexpr int kPieLastAngle = -269;
+
+}  // namespace
+
+void TMainForm::startOperation(Operation operation) {
+    switch (operation) {
+        case Operation::XmlDocument:
+            signXmlDocument();
+            break;
+        case Operation::SingleFile:
+            signSingleFile();
+            break;
+        case Operation::SeveralFiles:
+            signSeveralFiles();
+            break;
+        case Operation::Url:
+            signUrl();
+            break;
+        case Operation::Verification:
+            verifySignature();
+            break;
+    }
+}
+
+void TMainForm::startProgress(bool signing) {
+    Pie1->setStartAngle(kPieStartAngle);
+    lblProgress->setText(signing ? tr("Signing in process... Please wait...")
+                                 : tr("Verification in process... Please wait..."));
+    // The caption band keeps "Finish" while the operation runs.
+    pc->setCurrentWidget(TabSheet12);
+    Timer1->start();
+    // Painted before the worker starts.
+    QCoreApplication::processEvents();
+}
+
+int TMainForm::requestSigType(Operation operation) const {
+    const bool defaults = RadioGroup1->itemIndex() == kSignUsingDefaults;
+    switch (operation) {
+        case Operation::XmlDocument:
+            if (defaults) {
+                return SIG_TYPE_ENVELOPED;
+            }
+            return rbEnveloped->isChecked()    ? SIG_TYPE_ENVELOPED
+                   : rbEnveloping->isChecked() ? SIG_TYPE_ENVELOPING
+                                               : SIG_TYPE_DETACHED;
+        case Operation::SingleFile:
+            return !defaults && rbEnveloping->isChecked() ? SIG_TYPE_ENVELOPING : SIG_TYPE_DETACHED;
+        case Operation::SeveralFiles:
+            if (defaults) {
+                return state_.allXml ? SIG_TYPE_ENVELOPING : SIG_TYPE_DETACHED;
+            }
+            return rbEnveloping->isChecked() ? SIG_TYPE_ENVELOPING : SIG_TYPE_DETACHED;
+        case Operation::Url:
+        case Operation::Verification:
+            break;
+    }
+    return SIG_TYPE_DETACHED;
+}
+
+void TMainForm::signXmlDocument() {
+    startProgress(true);
+    const int sigType = requestSigType(Operation::XmlDocument);
+    state_.lastOperation = static_cast<int>(Operation::XmlDocument);
+    state_.lastFileNames = listedFile(0);
+    state_.lastNodePaths = state_.nodePaths + QLatin1Char('@');
+    state_.lastSigType = sigType;
+    startWorker(kKindXmlDocument, true);
+    worker_->requestFileNames = listedFile(0).toStdString();
+    worker_->requestNodePaths = state_.nodePaths.toStdString();
+    worker_->requestSigType = sigType;
+    worker_->start();
+}
+
+void TMainForm::signSingleFile() {
+    startProgress(true);
+    const int sigType = requestSigType(Operation::SingleFile);
+    state_.lastOperation = static_cast<int>(Operation::SingleFile);
+    state_.lastFileNames = listedFile(0);
+    state_.lastNodePaths.clear();
+    state_.lastSigType = sigType;
+    startWorker(kKindSingleFile, true);
+    worker_->requestFileNames = listedFile(0).toStdString();
+    worker_->requestSigType = sigType;
+    worker_->start();
+}
+
+void TMainForm::signSeveralFiles() {
+    startProgress(true);
+    const int sigType = requestSigType(Operation::SeveralFiles);
+    const QString names = fileNames(*lb).join(QLatin1Char(';'));
+    state_.lastOperation = static_cast<int>(Operation::SeveralFiles);
+    state_.lastFileNames = names;
+    state_.lastNodePaths = state_.noXml ? QString() : state_.multiNodePaths;
+    state_.lastSigType = sigType;
+    startWorker(kKindSeveralFiles, true);
+    worker_->requestFileNames = names.toStdString();
+    worker_->requestNodePaths = state_.multiNodePaths.toStdString();
+    worker_->requestSigType = sigType;
+    worker_->start();
+}
+
+void TMainForm::signUrl() {
+    startProgress(true);
+    state_.lastOperation = static_cast<int>(Operation::Url);
+    state_.lastFileNames = edURL->text();
+    state_.lastNodePaths.clear();
+    state_.lastSigType = SIG_TYPE_DETACHED;
+    startWorker(kKindUrl, true);
+    worker_->requestFileNames = edURL->text().toStdString();
+    worker_->start();
+}
+
+void TMainForm::verifySignature() {
+    startProgress(false);
+    state_.lastOperation = static_cast<int>(Operation::Verification);
+    // The samples keep the file, paths and type of the last signing.
+    startWorker(kKindVerification, false);
+    worker_->requestFileNames = edValidateFile->text().toStdString();
+    worker_->start();
+}
+
+// Creates the worker with what every operation gives it; the caller adds the rest and starts
+// it.
+void TMainForm::startWorker(int kind, bool signing) {
+    // The worker's messages are shown on this thread, over the window, while it waits.
+    worker_ = std::make_unique<ProgressThread>(
+        files_.engineFile.toStdString(), [this](const std::string& text) {
+            QMetaObject::invokeMethod(
+                this, [this, text] { dialogs_.showMessage(this, QString::fromStdString(text)); },
+                Qt::BlockingQueuedConnection);
+        });
+    worker_->kind = kind;
+    worker_->requestCheckCRL = cbCheckCRL->isChecked();
+    if (signing) {
+        worker_->outputFile = edSaveFile->text().toStdString();
+        worker_->requestPassword = state_.password.toStdString();
+    }
+}
+
+void TMainForm::Timer1Timer() {
+    if (worker_ && !worker_->running.load(std::memory_order_acquire)) {
+        const bool signing = worker_->signing();
+        const int code = worker_->result.error;
+        if (signing && code == 1 && !worker_->saveError().empty()) {
+            // Signed but not saved: the user has no signature, so this is no success.
+            applyStatus(unsavedDisplay(QString::fromStdString(worker_->outputFile),
+                                       QString::fromStdString(worker_->saveError())));
+        } else {
+            showStatus(signing, code == 1, code);
+        }
+        finishOperation();
+        Timer1->stop();
+    }
+    Pie1->repaint();
+    const int angle = Pie1->startAngle();
+    Pie1->setStartAngle(angle < kPieLastAngle ? kPieStartAngle : angle - kPieStep);
+}
+
+void TMainForm::finishOperation() {
+    showStatusPage();
+    if (worker_) {
+        worker_->wait();
+        worker_.reset();
+    }
+    Timer1->stop();
+}
+
+void TMainForm::showStatus(bool signing, bool success, int code) {
+    applyStatus(statusDisplay(signing, success, code));
+}
+
+void TMainForm::applyStatus(const StatusDisplay& display) {
+    lblStatus->setText(display.status);
+    QPalette palette = lblStatus->palette();
+    palette.setColor(QPalette::WindowText, display.colour);
+    lblStatus->setPalette(palette);
+    lblStatusErrCode->setText(display.code);
+    lblStatusErrDesc->setText(display.description);
+    lblStatusErrMsg->clear();
+}
+
+// Lets a running operation end before the window goes: the engine may be writing the
+// destination, and may be showing a dialog over this window that the user still answers.
+void TMainForm::waitForWorker() {
+    while (worker_) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+}
+
+}  // namespace notar2::wizard
