@@ -14,6 +14,14 @@ char* newResultString(std::string_view text) {
     return copy;
 }
 
+char* newResultBuffer(std::size_t length) {
+    auto* block = static_cast<char*>(std::malloc(length + 1));
+    if (block != nullptr) {
+        block[length] = '\0';
+    }
+    return block;
+}
+
 void freeResultString(char* text) { std::free(text); }
 
 void copyToCallerBuffer(std::string_view text, char* buffer, std::size_t size) {

@@ -9,6 +9,9 @@ namespace notar2 {
 
 // A NUL-terminated copy of `text` for NOTAR_RESULT, or null when memory is exhausted.
 char* newResultString(std::string_view text);
+// A block for a result text of `length` bytes, its NUL already in place, for the caller to
+// fill; null when memory is exhausted.  Like every result string, a block of malloc.
+char* newResultBuffer(std::size_t length);
 void freeResultString(char* text);
 
 // Copies `text` with its NUL into `buffer` of `size` bytes, cutting it to size - 1 bytes.

@@ -7,6 +7,7 @@
 
 #include "api/ResultCodes.h"
 #include "dsig/Base64References.h"
+#include "dsig/EnvelopedTransforms.h"
 #include "dsig/UrlResolver.h"
 #include "keys/SigningKey.h"
 #include "runtime/LastError.h"
@@ -43,10 +44,11 @@ DSIGReference* Signature::addReference(const std::string& uri) {
     return signature_->createReference(XmlText(uri), DSIGConstants::s_unicodeStrURISHA1);
 }
 
-void Signature::sign(SigningKey& key) {
+void Signature::sign(SigningKey& key, const ByteSources& carried) {
     // The signature was built here, so its references already exist: loading it again from
     // its elements would replace them, and the library does not free the ones it replaces.
-    supplyBase64Transforms(*signature_);
+    supplyBase64Transforms(*signature_, carried);
+    supplyEnvelopedTransforms(*signature_);
     signature_->setSigningKey(key.releaseKey());
     signature_->sign();
 }

@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "dsig/ByteSource.h"
+
 namespace notar2 {
 
 class SigningKey;
@@ -28,8 +30,9 @@ class Signature {
 
     DSIGReference* addReference(const std::string& uri);
 
-    // Signs with the key, which the signature takes over.
-    void sign(SigningKey& key);
+    // Signs with the key, which the signature takes over.  The Base64 references to carried
+    // content digest the bytes of their sources in `carried`.
+    void sign(SigningKey& key, const ByteSources& carried = {});
 
     DSIGSignature* operator->() const { return signature_; }
 

@@ -5,20 +5,20 @@
 #include "api/ResultCodes.h"
 #include "dsig/Signature.h"
 #include "keys/SigningKey.h"
+#include "paths/CarriedObjects.h"
 #include "paths/FileContent.h"
 #include "paths/PathFailures.h"
 #include "paths/SigningPath.h"
 #include "paths/SigningPaths.h"
 #include "runtime/LastError.h"
 #include "runtime/Trace.h"
-#include "xml/DocumentWriter.h"
 
 namespace notar2 {
 namespace {
 
 constexpr const char* kObjectId = "data1";
 
-std::optional<std::string> signFile(const NOTAR_PROP& prop, SigningKey& key, int32_t& code) {
+std::optional<ResultText> signFile(const NOTAR_PROP& prop, SigningKey& key, int32_t& code) {
     try {
         writeTrace("Parsing File.\r\n");
         SignatureDocument frame(key);
@@ -29,9 +29,9 @@ std::optional<std::string> signFile(const NOTAR_PROP& prop, SigningKey& key, int
         Signature& signature = frame.signature();
 
         const std::string fileName = prop.cFileNames;
+        CarriedObjects carried;
         if (prop.sigType == SIG_TYPE_ENVELOPING) {
-            fillBase64Object(appendObject(frame.element()), kObjectId, fileName,
-                             encodeFileBase64(fileName));
+            carried.add(appendObject(frame.element()), kObjectId, fileName);
             // The digest is taken over the decoded text: the file's own bytes.
             signature.addReference(std::string("#") + kObjectId)->appendBase64Transform();
         } else {
@@ -39,9 +39,9 @@ std::optional<std::string> signFile(const NOTAR_PROP& prop, SigningKey& key, int
         }
 
         writeTrace("Signing.\r\n");
-        signature.sign(key);
+        signature.sign(key, carried.sources());
         writeTrace("Getting result.\r\n");
-        return serializeDocument(frame.document());
+        return carried.write(frame.document());
     } catch (...) {
         code = recordCurrentException(kSecurityException);
         return std::nullopt;

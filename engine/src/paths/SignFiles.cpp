@@ -11,6 +11,7 @@
 #include "dsig/Signature.h"
 #include "keys/SigningKey.h"
 #include "mime/MimeTypes.h"
+#include "paths/CarriedObjects.h"
 #include "paths/FileContent.h"
 #include "paths/PathFailures.h"
 #include "paths/SigningPath.h"
@@ -18,7 +19,6 @@
 #include "runtime/LastError.h"
 #include "runtime/Trace.h"
 #include "xml/DocumentParser.h"
-#include "xml/DocumentWriter.h"
 #include "xml/IdAllocator.h"
 #include "xml/NodePathWalk.h"
 
@@ -89,9 +89,8 @@ int32_t addXmlMember(const std::string& name, DOMElement* object, const std::str
     return result;
 }
 
-std::optional<std::string> signFiles(const NOTAR_PROP& prop,
-                                     const std::vector<std::string>& members, SigningKey& key,
-                                     int32_t& code) {
+std::optional<ResultText> signFiles(const NOTAR_PROP& prop, const std::vector<std::string>& members,
+                                    SigningKey& key, int32_t& code) {
     int32_t securityCode = kSecurityException;
     try {
         SignatureDocument frame(key);
@@ -103,6 +102,7 @@ std::optional<std::string> signFiles(const NOTAR_PROP& prop,
             return std::nullopt;
         }
         IdAllocator ids(prop.cURIId);
+        CarriedObjects carried;
 
         if (prop.sigType == SIG_TYPE_ENVELOPING) {
             NodePathEntries entries(prop.xmlNodePaths);
@@ -119,9 +119,8 @@ std::optional<std::string> signFiles(const NOTAR_PROP& prop,
                     continue;
                 }
                 writeTrace("Is XML? No.\r\n");
-                const std::string base64 = encodeFileBase64(member);
                 const std::string id = ids.next();
-                fillBase64Object(object, id, member, base64);
+                carried.add(object, id, member);
                 signature.addReference("#" + id)->appendBase64Transform();
             }
         } else {
@@ -132,10 +131,10 @@ std::optional<std::string> signFiles(const NOTAR_PROP& prop,
 
         writeTrace("Signing.\r\n");
         securityCode = kSignatureComputationFailed;
-        signature.sign(key);
+        signature.sign(key, carried.sources());
         securityCode = kSecurityException;
         writeTrace("Getting the result.\r\n");
-        return serializeDocument(frame.document());
+        return carried.write(frame.document());
     } catch (...) {
         code = recordCurrentException(securityCode);
         return std::nullopt;

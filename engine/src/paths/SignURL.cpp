@@ -17,7 +17,7 @@
 namespace notar2 {
 namespace {
 
-std::optional<std::string> signUrl(const NOTAR_PROP& prop, SigningKey& key, int32_t& code) {
+std::optional<ResultText> signUrl(const NOTAR_PROP& prop, SigningKey& key, int32_t& code) {
     int32_t securityCode = kSecurityException;
     try {
         writeTrace("Parsing File.\r\n");
@@ -40,7 +40,7 @@ std::optional<std::string> signUrl(const NOTAR_PROP& prop, SigningKey& key, int3
         xercesc::XMLFormatter formatter("UTF-8", nullptr, &target, xercesc::XMLFormatter::NoEscapes,
                                         xercesc::XMLFormatter::UnRep_CharRef);
         writeNode(std::cout, frame.document(), formatter);
-        return sharedOutputStream();
+        return ResultText(sharedOutputStream());
     } catch (...) {
         code = recordCurrentException(securityCode);
         return std::nullopt;

@@ -34,8 +34,8 @@ void appendLineFeedAndSignature(DOMElement* parent, DOMElement* signature) {
 
 // The document, the signature over the selected elements, and the signed text.
 // Returns the text, or nothing with `code` set.
-std::optional<std::string> signDocument(const NOTAR_PROP& prop, const std::string& nodePaths,
-                                        SigningKey& key, int32_t& code) {
+std::optional<ResultText> signDocument(const NOTAR_PROP& prop, const std::string& nodePaths,
+                                       SigningKey& key, int32_t& code) {
     int32_t securityCode = kSecurityException;
     try {
         writeTrace("Parsing File.\r\n");
@@ -120,7 +120,7 @@ std::optional<std::string> signDocument(const NOTAR_PROP& prop, const std::strin
         securityCode = kSecurityException;
 
         writeTrace("Getting the result.\r\n");
-        return serializeDocument(output);
+        return ResultText(serializeDocument(output));
     } catch (...) {
         code = recordCurrentException(securityCode);
         return std::nullopt;

@@ -11,8 +11,8 @@
 namespace notar2 {
 namespace {
 
-NOTAR_RESULT answer(const std::optional<std::string>& xml, const char* status, int32_t code) {
-    return {xml ? newResultString(*xml) : nullptr, newResultString(status), code};
+NOTAR_RESULT answer(std::optional<ResultText>& xml, const char* status, int32_t code) {
+    return {xml ? xml->release() : nullptr, newResultString(status), code};
 }
 
 }  // namespace
@@ -20,30 +20,30 @@ NOTAR_RESULT answer(const std::optional<std::string>& xml, const char* status, i
 NOTAR_RESULT runSigningPath(const NOTAR_PROP& prop, const PathFrame& frame, const PathBody& body) {
     writeTrace(frame.entering);
     char status[] = "XXXX";
+    std::optional<ResultText> xml;
     writeTrace("Clear error code.\r\n");
     resetLastError();
     StatusDialog dialog = StatusDialog::forSigning();
     if (frame.beforeKey) {
         const int32_t code = frame.beforeKey();
         if (code != kSuccess) {
-            return answer(std::nullopt, status, code);
+            return answer(xml, status, code);
         }
     }
 
-    std::optional<std::string> xml;
     bool certificateKey = false;
     int32_t code = kSuccess;
     {
         SigningKey key;
         code = acquireSigningKey(prop, status, dialog, key, frame.traceKeySteps);
         if (code != kSuccess) {
-            return answer(std::nullopt, status, code);
+            return answer(xml, status, code);
         }
         certificateKey = !key.isHmac();
         xml = body(key, code);
     }  // the key's contexts are released here
     if (!xml) {
-        return answer(std::nullopt, status, code);
+        return answer(xml, status, code);
     }
     if (prop.bShowDlg != 0 && certificateKey) {
         showStatusDialog(dialog);

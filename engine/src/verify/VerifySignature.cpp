@@ -29,6 +29,7 @@
 #include "certs/CertificateStatus.h"
 #include "dialogs/Dialogs.h"
 #include "dsig/Base64References.h"
+#include "dsig/EnvelopedTransforms.h"
 #include "dsig/UrlResolver.h"
 #include "paths/PathFailures.h"
 #include "runtime/LastError.h"
@@ -186,6 +187,7 @@ int32_t verifyLoaded(DSIGSignature& signature, const DOMElement& signatureElemen
                     "The Id \"" + ambiguous + "\" stands on more than one element.");
     }
     supplyBase64Transforms(signature);
+    supplyEnvelopedTransforms(signature);
     writeTrace("Verifying signature...\r\n");
     const bool valid = signature.verify();
     writeTrace("Verify signature end.\r\n");

@@ -1,0 +1,183 @@
+#include "paths/CarriedFile.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <new>
+#include <stdexcept>
+
+namespace notar2 {
+namespace {
+
+// Large enough to keep system calls rare, small enough to stay in the caches while the
+// digest and the encoder both go over it.
+constexpr std::size_t kReadPiece = 1 << 20;
+
+// Anything but a regular file is read the way files have always been read: through a stream,
+// to its end, in one go.
+std::string readWhole(const std::string& fileName) {
+    std::ifstream file(fileName, std::ios::binary);
+    if (!file) {
+        throw std::runtime_error("Cannot open " + fileName + ": " + std::strerror(errno));
+    }
+    std::string content;
+    std::vector<char> piece(kReadPiece);
+    while (file) {
+        file.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+        content.append(piece.data(), static_cast<std::size_t>(file.gcount()));
+    }
+    if (file.bad()) {
+        throw std::runtime_error("Cannot read " + fileName);
+    }
+    return content;
+}
+
+// Large pages for a large text: a fault per 2 MB instead of per 4 KB, where faults were a
+// third of the time of an enveloping run.  Only advice: the text is the same without.
+void adviseLargePages(char* block, std::size_t size) {
+    constexpr std::size_t kLargePage = 2 << 20;
+    const auto start = reinterpret_cast<std::uintptr_t>(block);
+    const std::uintptr_t first = (start + kLargePage - 1) & ~(kLargePage - 1);
+    const std::uintptr_t end = (start + size) & ~(kLargePage - 1);
+    if (end > first) {
+        ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+    }
+}
+
+}  // namespace
+
+void CarriedFile::Free::operator()(char* text) const { std::free(text); }
+
+CarriedFile::CarriedFile(const std::string& fileName) : name_(fileName) {
+    descriptor_ = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor_ < 0) {
+        throw std::runtime_error("Cannot open " + fileName + ": " + std::strerror(errno));
+    }
+    struct stat status {};
+    if (::fstat(descriptor_, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(descriptor_);
+        descriptor_ = -1;
+        content_ = readWhole(fileName);
+        reserveText(content_.size());
+    } else {
+        reserveText(static_cast<std::uint64_t>(status.st_size));
+        buffer_.resize(kReadPiece);
+    }
+}
+
+CarriedFile::~CarriedFile() {
+    if (descriptor_ >= 0) {
+        ::close(descriptor_);
+    }
+}
+
+void CarriedFile::rewind() {
+    offset_ = 0;
+    bufferAt_ = bufferEnd_ = 0;
+    encoder_ = Base64Encoder();
+    textLength_ = 0;
+    bytesEncoded_ = 0;
+    complete_ = false;
+}
+
+bool CarriedFile::fill() {
+    if (descriptor_ < 0) {
+        // The whole content is one piece.
+        if (offset_ >= content_.size()) {
+            return false;
+        }
+        offset_ = content_.size();
+        return true;
+    }
+    ssize_t count;
+    do {
+        count = ::pread(descriptor_, buffer_.data(), buffer_.size(), static_cast<off_t>(offset_));
+    } while (count < 0 && errno == EINTR);
+    if (count < 0) {
+        throw std::runtime_error("Cannot read " + name_);
+    }
+    offset_ += static_cast<std::uint64_t>(count);
+    bufferAt_ = 0;
+    bufferEnd_ = static_cast<std::size_t>(count);
+    return count > 0;
+}
+
+std::size_t CarriedFile::read(unsigned char* to, std::size_t size) {
+    if (bufferAt_ == bufferEnd_) {
+        if (!fill()) {
+            if (!complete_) {
+                reserveText(bytesEncoded_);
+                textLength_ += encoder_.finish(text_.get() + textLength_);
+                complete_ = true;
+            }
+            return 0;
+        }
+        if (descriptor_ < 0) {
+            bufferAt_ = 0;
+            bufferEnd_ = content_.size();
+        }
+    }
+    const unsigned char* piece =
+        descriptor_ < 0 ? reinterpret_cast<const unsigned char*>(content_.data()) : buffer_.data();
+    const std::size_t count = std::min(size, bufferEnd_ - bufferAt_);
+    std::memcpy(to, piece + bufferAt_, count);
+    bufferAt_ += count;
+    // Encoded while the bytes are still in the cache.
+    bytesEncoded_ += count;
+    reserveText(bytesEncoded_);
+    textLength_ += encoder_.encode(to, count, text_.get() + textLength_);
+    return count;
+}
+
+std::string_view CarriedFile::base64() {
+    if (!complete_) {
+        rewind();
+        std::vector<unsigned char> scratch(kReadPiece);
+        while (read(scratch.data(), scratch.size()) > 0) {
+        }
+    }
+    return {text_.get(), textLength_};
+}
+
+void CarriedFile::reserveText(std::uint64_t bytes) {
+    const std::size_t needed = Base64Encoder::maxEncodedSize(bytes);
+    if (needed <= textCapacity_ && text_) {
+        return;
+    }
+    // Sized once from the file's size; only a file that grew since it was opened gets here
+    // again, and then gets room for twice as much.
+    const std::size_t capacity = std::max(needed, textCapacity_ * 2);
+    char* grown = static_cast<char*>(std::realloc(text_.get(), std::max<std::size_t>(capacity, 1)));
+    if (grown == nullptr) {
+        throw std::bad_alloc();
+    }
+    text_.release();
+    text_.reset(grown);
+    textCapacity_ = capacity;
+    adviseLargePages(grown, capacity);
+}
+
+char* CarriedFile::releaseText(std::size_t size) {
+    base64();  // the text is complete
+    if (size > textCapacity_) {
+        // A large block grows in place (its pages are remapped, not copied).
+        char* grown = static_cast<char*>(std::realloc(text_.get(), size));
+        if (grown == nullptr) {
+            throw std::bad_alloc();
+        }
+        text_.release();
+        text_.reset(grown);
+    }
+    rewind();
+    textCapacity_ = 0;
+    return text_.release();
+}
+
+}  // namespace notar2

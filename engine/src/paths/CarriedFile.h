@@ -1,0 +1,61 @@
+// A file carried in Base64 inside a signature document.  Its bytes are read once, when the
+// digest of the reference over them is taken, and encoded on the way: the digest covers the
+// file's own bytes (what the Base64 transform of the carried text gives back), and the text
+// is made from exactly the bytes digested, without decoding it again.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dsig/ByteSource.h"
+#include "paths/Base64Encoder.h"
+
+namespace notar2 {
+
+class CarriedFile final : public ByteSource {
+  public:
+    // Opens the file.  Throws std::runtime_error naming it when it cannot be opened.
+    explicit CarriedFile(const std::string& fileName);
+    ~CarriedFile() override;
+    CarriedFile(const CarriedFile&) = delete;
+    CarriedFile& operator=(const CarriedFile&) = delete;
+
+    void rewind() override;
+    std::size_t read(unsigned char* to, std::size_t size) override;
+
+    // The Base64 text of the whole file, as read by the last complete pass (one is made here
+    // when none was).
+    std::string_view base64();
+
+    // Hands over the block holding base64(), at its start, grown to at least `size` bytes:
+    // a block of malloc that may become the result text itself.  The file is left empty.
+    char* releaseText(std::size_t size);
+
+  private:
+    bool fill();  // the next piece of the file into the buffer; false at its end
+    void reserveText(std::uint64_t bytes);  // room for the text of that many bytes
+
+    std::string name_;
+    int descriptor_ = -1;       // a regular file, read piece by piece
+    std::string content_;       // anything else (a pipe, a device), read whole on opening
+    std::uint64_t offset_ = 0;  // of the next piece in the file
+    std::vector<unsigned char> buffer_;
+    std::size_t bufferAt_ = 0;
+    std::size_t bufferEnd_ = 0;
+
+    Base64Encoder encoder_;
+    struct Free {
+        void operator()(char* text) const;
+    };
+    std::unique_ptr<char, Free> text_;  // sized up front from the file's size
+    std::size_t textCapacity_ = 0;
+    std::size_t textLength_ = 0;
+    std::uint64_t bytesEncoded_ = 0;
+    bool complete_ = false;  // the text covers the whole file
+};
+
+}  // namespace notar2
