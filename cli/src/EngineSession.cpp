@@ -1,5 +1,7 @@
 #include "EngineSession.h"
 
+#include <cstring>
+
 namespace notar2::cli {
 
 EngineSession::EngineSession() : library_(NOTAR2_LIBRARY_NAME) {
@@ -35,13 +37,13 @@ EngineAnswer EngineSession::verify(const NOTAR_PROP& prop) const { return answer
 EngineAnswer EngineSession::answer(NOTAR_RESULT result) const {
     EngineAnswer copied;
     copied.hasDocument = result.xml != nullptr;
-    copied.document = result.xml != nullptr ? result.xml : "";
+    copied.xml = {result.xml, freeString_};
+    copied.xmlLength = result.xml != nullptr ? std::strlen(result.xml) : 0;
     copied.status = result.status != nullptr ? result.status : "";
     copied.code = result.error;
     char message[NOTAR2_TEXT_BUFFER_SIZE] = {};
     getErrorMsg_(message);
     copied.message = message;
-    freeString_(result.xml);
     freeString_(result.status);
     return copied;
 }

@@ -4,19 +4,27 @@
 
 #include <notar2/DynamicLibrary.h>
 
+#include <cstddef>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "Notar2.h"
 
 namespace notar2::cli {
 
-// A request's answer, with the engine's strings already copied and released.
+// A request's answer.  The produced document stays in the engine's own block, released with
+// the engine's FreeString when the answer goes (a signed file can be gigabytes); the
+// session must outlive it.
 struct EngineAnswer {
     bool hasDocument = false;
-    std::string document;
+    std::unique_ptr<char, NOTAR2_FREESTRING_FN> xml{nullptr, nullptr};
+    std::size_t xmlLength = 0;
     std::string status;
     int code = 0;
     std::string message;  // getErrorMsg
+
+    std::string_view document() const { return {xml.get(), xmlLength}; }
 };
 
 class EngineSession {

@@ -11,7 +11,7 @@
 namespace notar2::cli {
 namespace {
 
-bool writeAll(int fd, const std::string& content) {
+bool writeAll(int fd, std::string_view content) {
     std::size_t done = 0;
     while (done < content.size()) {
         const ssize_t written = ::write(fd, content.data() + done, content.size() - done);
@@ -33,7 +33,7 @@ mode_t newFileMode() {
     return 0666 & ~mask;
 }
 
-bool writeInPlace(const std::string& path, const std::string& content) {
+bool writeInPlace(const std::string& path, std::string_view content) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (fd < 0) {
         return false;
@@ -44,7 +44,7 @@ bool writeInPlace(const std::string& path, const std::string& content) {
 
 }  // namespace
 
-bool writeOutputFile(const std::string& path, const std::string& content) {
+bool writeOutputFile(const std::string& path, std::string_view content) {
     if (path.empty() || path == "-") {
         return std::fwrite(content.data(), 1, content.size(), stdout) == content.size() &&
                std::fflush(stdout) == 0;

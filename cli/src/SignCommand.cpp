@@ -160,7 +160,7 @@ int runSign(int argc, char** argv) {
     if (!answer.hasDocument) {
         return kExitFailure;
     }
-    if (!writeOutputFile(output, answer.document)) {
+    if (!writeOutputFile(output, answer.document())) {
         std::fprintf(stderr, "notar2: cannot write %s\n", output.c_str());
         return kExitFailure;
     }
