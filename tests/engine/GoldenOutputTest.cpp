@@ -260,6 +260,24 @@ struct ChangedTextCase {
     int error;
 };
 
+// Verifies the golden signature `goldenFile` with `c`'s change made to it, expecting its code.
+void expectVerdictOfChanged(const char* goldenFile, const ChangedTextCase& c) {
+    const ScratchDir scratch;
+    EngineLibrary engine;
+    ASSERT_TRUE(engine.complete()) << engine.loadError();
+    std::string text = readFile(fs::path(NOTAR2_GOLDEN_DIR) / goldenFile);
+    if (*c.from != '\0') {
+        const auto at = text.find(c.from);
+        ASSERT_NE(at, std::string::npos) << c.from;
+        text.replace(at, std::strlen(c.from), c.to);
+    }
+    scratch.write("signed.xml", text);
+    NOTAR_PROP check = makeRequest("signed.xml", 0);
+    check.hmacPassword = kGoldenPassword;
+    const EngineResult verified = engine.verify(check);
+    EXPECT_EQ(verified.error(), c.error);
+}
+
 const ChangedTextCase kChangedTexts[] = {
     {"unchanged", "", "", 1},
     {"comment_inside_text", "PF6BtAxe", "PF6B<!-- note -->tAxe", 1},
@@ -272,34 +290,13 @@ const ChangedTextCase kChangedTexts[] = {
 class ChangedCarriedTextTest : public ::testing::TestWithParam<ChangedTextCase> {};
 
 TEST_P(ChangedCarriedTextTest, VerifiesAsTheTextContentSays) {
-    const ChangedTextCase& c = GetParam();
-    const ScratchDir scratch;
-    EngineLibrary engine;
-    ASSERT_TRUE(engine.complete()) << engine.loadError();
-    const std::string golden = readFile(fs::path(NOTAR2_GOLDEN_DIR) / "file_enveloping_57.xml");
-    std::string text = golden;
-    if (*c.from != '\0') {
-        const auto at = text.find(c.from);
-        ASSERT_NE(at, std::string::npos);
-        text.replace(at, std::strlen(c.from), c.to);
-    }
-    scratch.write("signed.xml", text);
-    NOTAR_PROP check = makeRequest("signed.xml", 0);
-    check.hmacPassword = kGoldenPassword;
-    const EngineResult verified = engine.verify(check);
-    EXPECT_EQ(verified.error(), c.error);
+    expectVerdictOfChanged("file_enveloping_57.xml", GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engine, ChangedCarriedTextTest, ::testing::ValuesIn(kChangedTexts),
                          [](const ::testing::TestParamInfo<ChangedTextCase>& param) {
                              return std::string(param.param.name);
                          });
-
-}  // namespace
-}  // namespace notar2::test
-
-namespace notar2::test {
-namespace {
 
 // What verification makes of changes to a document signed enveloped, where the signature
 // stands inside one of the two signed elements.
@@ -320,21 +317,7 @@ const ChangedTextCase kChangedEnveloped[] = {
 class ChangedEnvelopedTest : public ::testing::TestWithParam<ChangedTextCase> {};
 
 TEST_P(ChangedEnvelopedTest, VerifiesAsTheSignedElementsSay) {
-    const ChangedTextCase& c = GetParam();
-    const ScratchDir scratch;
-    EngineLibrary engine;
-    ASSERT_TRUE(engine.complete()) << engine.loadError();
-    std::string text = readFile(fs::path(NOTAR2_GOLDEN_DIR) / "xml_enveloped_two.xml");
-    if (*c.from != '\0') {
-        const auto at = text.find(c.from);
-        ASSERT_NE(at, std::string::npos);
-        text.replace(at, std::strlen(c.from), c.to);
-    }
-    scratch.write("signed.xml", text);
-    NOTAR_PROP check = makeRequest("signed.xml", 0);
-    check.hmacPassword = kGoldenPassword;
-    const EngineResult verified = engine.verify(check);
-    EXPECT_EQ(verified.error(), c.error);
+    expectVerdictOfChanged("xml_enveloped_two.xml", GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engine, ChangedEnvelopedTest, ::testing::ValuesIn(kChangedEnveloped),
