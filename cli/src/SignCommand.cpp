@@ -2,19 +2,26 @@
 #include <getopt.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include <notar2/OutputFile.h>
 #include <notar2/ResultTexts.h>
 
 #include "Commands.h"
 #include "EngineSession.h"
-#include "OutputFile.h"
 #include "Password.h"
 #include "RequestText.h"
 
 namespace notar2::cli {
 namespace {
+
+bool writeStandardOutput(std::string_view content) {
+    return std::fwrite(content.data(), 1, content.size(), stdout) == content.size() &&
+           std::fflush(stdout) == 0;
+}
 
 constexpr const char kUsage[] =
     "Usage: notar2 sign [OPTION]... FILE...\n"
@@ -160,8 +167,14 @@ int runSign(int argc, char** argv) {
     if (!answer.hasDocument) {
         return kExitFailure;
     }
-    if (!writeOutputFile(output, answer.document())) {
-        std::fprintf(stderr, "notar2: cannot write %s\n", output.c_str());
+    if (output.empty() || output == "-") {
+        if (!writeStandardOutput(answer.document())) {
+            std::fprintf(stderr, "notar2: cannot write the standard output\n");
+            return kExitFailure;
+        }
+    } else if (const int failure = writeOutputFile(output, answer.document()); failure != 0) {
+        std::fprintf(stderr, "notar2: cannot write %s: %s\n", output.c_str(),
+                     std::strerror(failure));
         return kExitFailure;
     }
     return answer.code == 1                      ? kExitOk

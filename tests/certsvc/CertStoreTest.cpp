@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "FilePermissions.h"
 #include "ScratchDir.h"
 #include "notar2/certsvc.h"
 #include "pki/TestPki.h"
@@ -115,8 +116,14 @@ TEST_F(CertStoreTest, BrokenFilesAreSkippedAndForeignKeysIgnored) {
     store_.addRaw("MY", "3-foreign-key.pem", other.pem() + good.keyPem());
     store_.addRaw("MY", "4-empty.pem", "");
     store_.addToMy(good, "5-good");
+    const auto unreadable = store_.addRaw("MY", "6-unreadable.pem",
+                                          makeCertificate(named("Hidden")).pem());
+    fs::permissions(unreadable, fs::perms::none);
+    fs::create_directory(unreadable.parent_path() / "7-folder.pem");
+    fs::create_symlink("nowhere.pem", unreadable.parent_path() / "8-dangling.pem");
     store_.addRaw("CA", "broken.crl", "not a revocation list");
 
+    const FileModesEnforced asAnyUser;
     const Store my = openStore("MY");
     ASSERT_TRUE(my);
     EXPECT_EQ(commonNames(my.get()), (std::vector<std::string>{"Other", "Good"}));

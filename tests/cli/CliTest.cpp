@@ -2,9 +2,11 @@
 // statuses, passwords, missing files and wrong usage.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "FilePermissions.h"
 #include "ScratchDir.h"
 #include "Verifiers.h"
 #include "httpd/CrlServer.h"
@@ -124,6 +126,63 @@ TEST_F(CliTest, AFailedWriteLeavesTheDestinationAsItWas) {
               0);
     EXPECT_NE(scratch_.read("signed.xml").find("SignatureValue"), std::string::npos);
     EXPECT_EQ(fs::status(previous).permissions() & fs::perms::all, fs::perms(0640));
+}
+
+// The tool installed where it cannot write, run in a folder it cannot write, with the trace
+// switch on and no cache folder to fall back on: the revocation list is fetched but has
+// nowhere to go, so the check says it has none, and everything else works.
+TEST_F(CliTest, NothingWritableButTheDestination) {
+    CrlServer server;
+    const std::string crlPath = "ca/intermediate.crl";
+    server.serve(crlPath, makeCrl(crlOf(hierarchy_.intermediate)));
+    const TestCertificate signer =
+        hierarchy_.issue(withPoints(named("Locked Down"), {{server.url(crlPath)}}));
+    store_.addToMy(signer, "locked-down");
+    setenv("NOTAR2_CERT", signer.thumbprintHex().c_str(), 1);
+
+    const fs::path program = scratch_.path() / "bin" / "notar2";
+    const fs::path work = scratch_.path() / "work";
+    fs::create_directories(program.parent_path());
+    fs::copy_file(NOTAR2_CLI, program);
+    fs::create_directories(work);
+    scratch_.write("work/Notar2DEBUG", "");
+    scratch_.write("work/doc.xml", "<root><a>alpha</a></root>");
+    fs::create_directories(scratch_.path() / "out");
+    for (const fs::path& folder : {program.parent_path(), work}) {
+        fs::permissions(folder, fs::perms(0555));
+    }
+    const auto run = [&](std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(),
+                         {"env", "-C", work.string(), "XDG_CACHE_HOME=" + (work / "cache").string(),
+                          program.string()});
+        return runProgram(withFileModesEnforced(arguments));
+    };
+    const std::string signature = (scratch_.path() / "out" / "signed.xml").string();
+
+    const ProgramRun signing = run({"sign", "--check-crl", "-t", "enveloped", "-o", signature, "-n", "0;X;", "doc.xml"});
+    EXPECT_EQ(signing.exitCode, 3) << signing.output;
+    EXPECT_NE(signing.output.find("result: -38"), std::string::npos) << signing.output;
+    EXPECT_EQ(server.requestCount(crlPath), 1);
+    const ProgramRun checking = run({"verify", "--check-crl", signature});
+    EXPECT_EQ(checking.exitCode, 3) << checking.output;
+    EXPECT_NE(checking.output.find("[ ok ] Signature is valid"), std::string::npos)
+        << checking.output;
+    EXPECT_NE(checking.output.find("[ ?? ] Certificate revocation status could not be determined"),
+              std::string::npos);
+    EXPECT_EQ(server.requestCount(crlPath), 2);
+
+    for (const fs::path& folder : {program.parent_path(), work}) {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        const std::vector<std::string> expected =
+            folder == work ? std::vector<std::string>{"Notar2DEBUG", "doc.xml"}
+                           : std::vector<std::string>{"notar2"};
+        EXPECT_EQ(names, expected) << "nothing new in " << folder;
+        fs::permissions(folder, fs::perms(0755));
+    }
 }
 
 TEST_F(CliTest, VerifyPrintsTheFourLines) {

@@ -195,6 +195,19 @@ const CheckCase kCases[] = {
          return p.leaf("Endless");
      },
      true, "11XX", -40, 1},
+    {"connection reset halfway through the body",
+     [](const Pki& p) {
+         p.serveCrl(crlOf(p.hierarchy.intermediate), CrlServer::Behaviour::Reset);
+         return p.leaf("Cut Off");
+     },
+     true, "11XX", -40, 1},
+    {"server silent past the stall time-out",
+     [](const Pki& p) {
+         p.serveCrl(crlOf(p.hierarchy.intermediate), CrlServer::Behaviour::Slow,
+                    std::chrono::minutes(5));
+         return p.leaf("Silent");
+     },
+     true, "11XX", -39, 1},
     {"redirect loop",
      [](const Pki& p) {
          p.serveCrl(crlOf(p.hierarchy.intermediate), CrlServer::Behaviour::RedirectLoop);

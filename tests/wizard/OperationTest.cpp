@@ -7,13 +7,22 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include <atomic>
+#include <csignal>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "FilePermissions.h"
 #include "OperationFixture.h"
 #include "engine/ProgressThread.h"
 #include "httpd/CrlServer.h"
@@ -22,6 +31,8 @@
 
 namespace notar2::wizard::test {
 namespace {
+
+namespace fs = std::filesystem;
 
 using Files = std::vector<std::pair<std::string, std::string>>;
 
@@ -246,26 +257,134 @@ TEST_F(OperationTest, ReplacesALongerDestinationWhole) {
     EXPECT_EQ(verified.exitCode, 0) << verified.output;
 }
 
-// A signature that cannot be saved is no success: the user has nothing to show for it.
-TEST_F(OperationTest, ADestinationThatCannotBeWrittenIsAFailure) {
-    startWith({{"notes.txt", kNotes}},
-              "SaveFileName=" + path("missing/signed.xml").toStdString() + "\n");
+// A case's name in the test's name.
+template <typename Case>
+std::string caseName(const testing::TestParamInfo<Case>& param) {
+    return param.param.name;
+}
+
+// Keeps the process's file size limit at `bytes` for its lifetime, as on a file system with
+// that much room left, and the signal that would end the process at the limit ignored.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &previous_);
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = previous_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+  private:
+    rlimit previous_{};
+    void (*previousHandler_)(int) = SIG_DFL;
+};
+
+const char* const kPrevious = "the previous signature";
+
+struct Unwritable {
+    const char* name;
+    // Prepares the destination and returns its path; `during` is set to what must live while
+    // the signing runs.
+    std::function<QString(OperationTest&, std::shared_ptr<void>& during)> prepare;
+    const char* reason;  // the system's words at the end of the description
+};
+
+const Unwritable kUnwritable[] = {
+    {"MissingFolder",
+     [](OperationTest& t, std::shared_ptr<void>&) { return t.path("missing/signed.xml"); },
+     "No such file or directory"},
+    {"ReadOnlyFileInReadOnlyFolder",
+     [](OperationTest& t, std::shared_ptr<void>& during) {
+         const auto file = t.scratch.write("locked/signed.xml", kPrevious);
+         fs::permissions(file, fs::perms(0444));
+         fs::permissions(file.parent_path(), fs::perms(0555));
+         during = std::make_shared<notar2::test::FileModesEnforced>();
+         return t.path("locked/signed.xml");
+     },
+     "Permission denied"},
+    {"FullFileSystem",
+     [](OperationTest& t, std::shared_ptr<void>& during) {
+         t.scratch.write("signed.xml", kPrevious);
+         during = std::make_shared<FileSizeLimit>(1024);  // less than one signature
+         return t.path("signed.xml");
+     },
+     "File too large"},
+    {"FullDevice",
+     [](OperationTest& t, std::shared_ptr<void>&) {
+         // A device of the test's own, so that a device replaced by a file harms nothing.
+         const auto node = t.scratch.path() / "full";
+         const bool made = mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0;
+         return made ? t.path("full") : QString("/dev/full");
+     },
+     "No space left on device"},
+};
+
+class UnwritableDestination : public OperationTest,
+                              public testing::WithParamInterface<Unwritable> {};
+
+// A signature that cannot be saved is no success: the user has nothing to show for it, and
+// whatever the destination held before is still there.
+TEST_P(UnwritableDestination, IsAFailureThatLosesNothing) {
+    std::shared_ptr<void> during;
+    const QString destination = GetParam().prepare(*this, during);
+    const bool existed = fs::exists(destination.toStdString());
+    const bool device = fs::is_character_file(destination.toStdString());
+    startWith({{"notes.txt", kNotes}}, "SaveFileName=" + destination.toStdString() + "\n");
     walkToSummary();
     run();
+    during.reset();
+
     const StatusPage shown = status();
     EXPECT_EQ(shown.status, "There was an error during signing process.");
     EXPECT_EQ(shown.colour, QColor(Qt::red));
     EXPECT_EQ(shown.code, "None");
     EXPECT_TRUE(shown.description.startsWith("The signed data could not be saved to '" +
-                                             path("missing/signed.xml") + "': "))
+                                             destination + "': "))
         << shown.description.toStdString();
-    EXPECT_FALSE(scratch.exists("missing"));
+    EXPECT_TRUE(shown.description.endsWith(GetParam().reason)) << shown.description.toStdString();
+
+    const fs::path file = destination.toStdString();
+    EXPECT_EQ(fs::exists(file), existed);
+    if (device) {
+        EXPECT_TRUE(fs::is_character_file(file)) << "the device was replaced";
+    } else if (existed) {
+        std::ifstream in(file);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), kPrevious);
+    }
+    if (fs::exists(file.parent_path())) {
+        for (const auto& entry : fs::directory_iterator(file.parent_path())) {
+            EXPECT_EQ(entry.path().filename().string().find(file.filename().string() + "."),
+                      std::string::npos)
+                << "a temporary file was left: " << entry.path();
+        }
+        fs::permissions(file.parent_path(), fs::perms(0755));
+    }
 }
 
-// A case's name in the test's name.
-template <typename Case>
-std::string caseName(const testing::TestParamInfo<Case>& param) {
-    return param.param.name;
+INSTANTIATE_TEST_SUITE_P(Operations, UnwritableDestination, testing::ValuesIn(kUnwritable),
+                         caseName<Unwritable>);
+
+// A file the user may write, in a folder the user may not, is overwritten in place.
+TEST_F(OperationTest, ADestinationInALockedFolderIsWrittenInPlace) {
+    const auto file = scratch.write("locked/signed.xml", kPrevious);
+    fs::permissions(file.parent_path(), fs::perms(0555));
+    startWith({{"notes.txt", kNotes}}, "SaveFileName=" + file.string() + "\n");
+    walkToSummary();
+    {
+        const notar2::test::FileModesEnforced asAnyUser;
+        run();
+    }
+    fs::permissions(file.parent_path(), fs::perms(0755));
+    EXPECT_EQ(status(), signedStatus());
+    const auto verified = xmlsec("locked/signed.xml", kReferencedFiles);
+    EXPECT_EQ(verified.exitCode, 0) << verified.output;
 }
 
 struct Absent {

@@ -1,7 +1,10 @@
 #include "CrlServer.h"
 
 #include <arpa/inet.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -76,7 +79,7 @@ class CrlServer::Impl {
                 return httplib::Server::HandlerResponse::Unhandled;
             });
         server_.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
-            answer(withoutLeadingSlash(request.path), response);
+            answer(withoutLeadingSlash(request.path), request.remote_port, response);
         });
 
         port_ = server_.bind_to_any_port(kHost);
@@ -136,7 +139,7 @@ class CrlServer::Impl {
         ++total_;
     }
 
-    void answer(const std::string& path, httplib::Response& response) {
+    void answer(const std::string& path, int remotePort, httplib::Response& response) {
         std::unique_lock<std::mutex> lock(mutex_);
         const auto found = routes_.find(path);
         if (found == routes_.end()) {
@@ -190,8 +193,61 @@ class CrlServer::Impl {
             case Behaviour::RedirectLoop:
                 response.set_redirect("/" + path, 302);
                 return;
+            case Behaviour::Reset:
+                response.set_content_provider(
+                    route.body->size(), kCrlType,
+                    [this, body = route.body, peerPort = remotePort](
+                        std::size_t, std::size_t, httplib::DataSink& sink) {
+                        return sendHalfAndReset(peerPort, *body, sink);
+                    });
+                return;
         }
         notFound(response);
+    }
+
+    // The server's socket for the connection from `peerPort`, or -1.  The HTTP library does
+    // not hand its sockets to a handler, so it is found among the process's descriptors by its
+    // two ports.
+    int connectionFrom(int peerPort) const {
+        for (int fd = 0; fd < 4096; ++fd) {
+            sockaddr_in local{};
+            sockaddr_in peer{};
+            socklen_t localLength = sizeof local;
+            socklen_t peerLength = sizeof peer;
+            if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength) == 0 &&
+                ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) == 0 &&
+                local.sin_family == AF_INET && ntohs(local.sin_port) == port_ &&
+                ntohs(peer.sin_port) == peerPort) {
+                return fd;
+            }
+        }
+        return -1;
+    }
+
+    // Sends the first half of `body`, waits until the peer has it, then resets the connection:
+    // the peer reads the half and then ECONNRESET.  Disconnecting leaves the descriptor to the
+    // library, which closes it.
+    bool sendHalfAndReset(int peerPort, const std::vector<unsigned char>& body,
+                          httplib::DataSink& sink) const {
+        const int fd = connectionFrom(peerPort);
+        if (fd < 0) {
+            return false;
+        }
+        const int noDelay = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
+        sink.write(reinterpret_cast<const char*>(body.data()), body.size() / 2);
+        int unacknowledged = 0;
+        for (int wait = 0; wait < 1000 && ::ioctl(fd, SIOCOUTQ, &unacknowledged) == 0 &&
+                           unacknowledged > 0 && !stopping_;
+             ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        const linger abort{1, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+        sockaddr none{};
+        none.sa_family = AF_UNSPEC;
+        ::connect(fd, &none, sizeof none);
+        return false;
     }
 
     static void notFound(httplib::Response& response) {

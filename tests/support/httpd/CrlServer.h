@@ -23,6 +23,7 @@ class CrlServer {
         OversizedChunked,
         Endless,       // chunked filler that never ends
         RedirectLoop,  // 302 back to the same address, every time
+        Reset,         // 200 and the first half of the body, then the connection reset (RST)
     };
 
     // Listens on 127.0.0.1 on a free port.  Throws std::runtime_error when it cannot.

@@ -1,9 +1,9 @@
 #include "SignedOutput.h"
 
-#include <QSaveFile>
-#include <QString>
+#include <notar2/OutputFile.h>
 
 #include <cstring>
+#include <system_error>
 
 namespace notar2::wizard {
 
@@ -11,23 +11,10 @@ std::string writeSignedDocument(const std::string& path, const char* text) {
     if (text == nullptr) {
         return "the engine returned no document";
     }
-    QSaveFile file(QString::fromStdString(path));
     // A folder that may not be written to, holding a destination that may, is written in
     // place, as the user expects.
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return file.errorString().toStdString();
-    }
-    const auto size = static_cast<qint64>(std::strlen(text));
-    if (file.write(text, size) != size) {
-        const std::string reason = file.errorString().toStdString();
-        file.cancelWriting();
-        return reason;
-    }
-    if (!file.commit()) {
-        return file.errorString().toStdString();
-    }
-    return {};
+    const int error = writeOutputFile(path, text, LockedFolder::WriteInPlace);
+    return error == 0 ? std::string() : std::generic_category().message(error);
 }
 
 }  // namespace notar2::wizard

@@ -1,0 +1,82 @@
+#include "notar2/OutputFile.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace notar2 {
+namespace {
+
+// 0, or the errno of the write that failed.  A file size limit makes write() stop short
+// first and fail only on the next call, so nothing short of the whole counts.
+int writeAll(int fd, std::string_view content) {
+    std::size_t done = 0;
+    while (done < content.size()) {
+        const ssize_t written = ::write(fd, content.data() + done, content.size() - done);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return written < 0 ? errno : EIO;
+        }
+        done += static_cast<std::size_t>(written);
+    }
+    return 0;
+}
+
+// The mode a new file gets from the process's umask.
+mode_t newFileMode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+int writeInPlace(const std::string& path, std::string_view content) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0) {
+        return errno;
+    }
+    const int error = writeAll(fd, content);
+    const int closeError = ::close(fd) == 0 ? 0 : errno;
+    return error != 0 ? error : closeError;
+}
+
+bool lockedFolder(int error) { return error == EACCES || error == EPERM || error == EROFS; }
+
+}  // namespace
+
+int writeOutputFile(const std::string& path, std::string_view content, LockedFolder whenLocked) {
+    struct stat existing {};
+    const bool exists = ::stat(path.c_str(), &existing) == 0;
+    if (exists && !S_ISREG(existing.st_mode)) {
+        return S_ISDIR(existing.st_mode) ? EISDIR : writeInPlace(path, content);
+    }
+    std::string temporary = path + ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) {
+        const int error = errno;
+        return exists && lockedFolder(error) && whenLocked == LockedFolder::WriteInPlace
+                   ? writeInPlace(path, content)
+                   : error;
+    }
+    const mode_t mode = exists ? (existing.st_mode & 07777) : newFileMode();
+    int error = ::fchmod(fd, mode) == 0 ? writeAll(fd, content) : errno;
+    if (error == 0 && ::fsync(fd) != 0) {
+        error = errno;
+    }
+    if (::close(fd) != 0 && error == 0) {
+        error = errno;
+    }
+    if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        ::unlink(temporary.c_str());
+    }
+    return error;
+}
+
+}  // namespace notar2
