@@ -105,6 +105,43 @@ TEST(ElementTreeRead, ShowsElementsOnlyInDocumentOrder) {
     EXPECT_TRUE(missing.error.contains("/nonexistent/doc.xml"));
 }
 
+// `depth` elements, each the only child of the one before.
+std::string nested(std::size_t depth) {
+    std::string document;
+    document.reserve(depth * 7);
+    for (std::size_t i = 0; i < depth; ++i) {
+        document += "<e>";
+    }
+    for (std::size_t i = 0; i < depth; ++i) {
+        document += "</e>";
+    }
+    return document;
+}
+
+// As deep as the engine reads and no deeper: a document that would nest the tree's nodes a
+// million levels is refused after the 1,000th, before any node of it is built.
+TEST(ElementTreeRead, RefusesNestingDeeperThanTheEngineReads) {
+    notar2::test::ScratchDir scratch;
+    for (const std::size_t depth : {std::size_t{1000}, std::size_t{1001}, std::size_t{1000000}}) {
+        SCOPED_TRACE(depth);
+        const auto file = scratch.write("deep.xml", nested(depth));
+        const ElementTreeLoad load = readElementTree(QString::fromStdString(file.string()));
+        if (depth <= 1000) {
+            ASSERT_TRUE(load.ok) << load.error.toStdString();
+            std::size_t levels = 1;
+            for (const ElementNode* node = &load.root; !node->children.empty();
+                 node = &node->children.front()) {
+                ++levels;
+            }
+            EXPECT_EQ(levels, depth);
+        } else {
+            EXPECT_FALSE(load.ok);
+            EXPECT_TRUE(load.error.startsWith("Elements are nested more than 1000 levels deep."))
+                << load.error.toStdString();
+        }
+    }
+}
+
 // The examples again, chosen with the mouse in the real tree, then signed by the engine: the
 // Ids the engine gives show which elements the paths reached, the first group's element
 // getting "data1".
@@ -231,8 +268,15 @@ TEST_F(OperationTest, TheTopNodeIsRefusedForADetachedSignatureWhateverTheOrder) 
     EXPECT_EQ(form().state().nodePaths, "0;X;");
 }
 
-TEST_F(OperationTest, ADocumentThatCannotBeReadLeavesTheTreeEmpty) {
-    startWith({{"doc.xml", "<a><b></a>"}}, "AdvancedOptions=1\n", kEnveloped);
+struct Unreadable {
+    const char* name;
+    std::string document;
+};
+
+class UnreadableDocument : public OperationTest, public testing::WithParamInterface<Unreadable> {};
+
+TEST_P(UnreadableDocument, LeavesTheTreeEmpty) {
+    startWith({{"doc.xml", GetParam().document}}, "AdvancedOptions=1\n", kEnveloped);
     next();
     next();
     next();
@@ -245,6 +289,13 @@ TEST_F(OperationTest, ADocumentThatCannotBeReadLeavesTheTreeEmpty) {
     EXPECT_EQ(page(), "TabSheet13");
     EXPECT_EQ(form().state().nodePaths, "");
 }
+
+INSTANTIATE_TEST_SUITE_P(NodePage, UnreadableDocument,
+                         testing::Values(Unreadable{"NotWellFormed", "<a><b></a>"},
+                                         Unreadable{"AMillionLevelsDeep", nested(1000000)}),
+                         [](const testing::TestParamInfo<Unreadable>& param) {
+                             return std::string(param.param.name);
+                         });
 
 }  // namespace
 }  // namespace notar2::wizard::test

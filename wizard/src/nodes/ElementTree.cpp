@@ -7,6 +7,10 @@
 namespace notar2::wizard {
 namespace {
 
+// As deep as the engine reads a document it signs.  Deeper ones are refused before their
+// nodes would nest past what the tree and the stack can take.
+constexpr std::size_t kMaxElementDepth = 1000;
+
 QString tr(const char* text) { return QCoreApplication::translate("ElementTree", text); }
 
 }  // namespace
@@ -24,6 +28,11 @@ ElementTreeLoad readElementTree(const QString& fileName) {
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
             case QXmlStreamReader::StartElement: {
+                if (open.size() == kMaxElementDepth) {
+                    reader.raiseError(tr("Elements are nested more than %1 levels deep.")
+                                          .arg(kMaxElementDepth));
+                    break;
+                }
                 ElementNode node{reader.qualifiedName().toString(), {}};
                 if (open.empty()) {
                     load.root = std::move(node);

@@ -22,7 +22,7 @@ struct ElementTreeLoad {
 };
 
 // Reads `fileName`.  External entities are never fetched: a document that needs one is not
-// read.
+// read, and neither is one nested more than 1,000 elements deep.
 ElementTreeLoad readElementTree(const QString& fileName);
 
 }  // namespace notar2::wizard
