@@ -299,12 +299,22 @@ TEST_F(VerifyTest, HostileDocumentsFailCleanly) {
          "<!DOCTYPE r [<!ENTITY x SYSTEM \"file://" + outside.string() + "\">]><r>&x;</r>", -7},
         {"entity expansion", laughs, -7},
         {"reference to a file outside the folder", outsideReference, -10},
+        // Fetched as any web reference is, within the download time-outs; the address is
+        // reserved for documentation and reaches nothing.
+        {"reference to a web address off this machine",
+         replaced(outsideReference, "file://" + outside.string(), "http://192.0.2.1/outside.txt"),
+         -10},
         {"truncated HMAC output",
          replaced(text, "xmldsig#hmac-sha1\"/>",
                   "xmldsig#hmac-sha1\"><ds:HMACOutputLength>80</ds:HMACOutputLength>"
                   "</ds:SignatureMethod>"),
          -10},
         {"duplicate Id", replaced(text, "<b>beta</b>", "<b Id=\"data1\">alpha</b>"), -12},
+        // The signature covers the element, wherever it stands.
+        {"referenced element moved",
+         replaced(replaced(text, "<a Id=\"data1\">alpha</a>", ""), "<b>beta</b>",
+                  "<b>beta<a Id=\"data1\">alpha</a></b>"),
+         1},
         // Stopped at the nesting limit, not walked a million levels deep.
         {"deep nesting", "<r>" + repeated("<a>", 1000000) + repeated("</a>", 1000000) + "</r>", -7},
         {"XSLT transform",
@@ -319,11 +329,13 @@ TEST_F(VerifyTest, HostileDocumentsFailCleanly) {
                        "<ds:XPath>count(//. | //@*) &gt; 0</ds:XPath></ds:Transform>"),
          -10},
     };
+    ASSERT_NE(outsideReference.find("file://" + outside.string()), std::string::npos);
+    ASSERT_NE(text.find("<a Id=\"data1\">alpha</a><b>beta</b>"), std::string::npos);
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         const Verdict verdict = verifyFile(scratch_.write("hostile.xml", c.content), kPassword);
         EXPECT_EQ(verdict.error, c.error) << engine_.errorMessage();
-        EXPECT_EQ(verdict.status[2], '0');
+        EXPECT_EQ(verdict.status[2], c.error == 1 ? '1' : '0');
     }
 }
 

@@ -9,8 +9,6 @@
 
 #include <string>
 
-#include <string>
-
 namespace notar2 {
 
 class UrlResolver final : public XSECURIResolverXerces {
