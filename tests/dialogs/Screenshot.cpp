@@ -3,7 +3,6 @@
 //   QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1024x768x24" notar2_dialogs_screenshot docs
 #include <QApplication>
 #include <QDir>
-#include <QPixmap>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -11,6 +10,7 @@
 
 #include "CertificatePicker.h"
 #include "StatusWindow.h"
+#include "qt/Pictures.h"
 
 namespace {
 
@@ -18,30 +18,25 @@ using notar2::dialogs::CertificatePicker;
 using notar2::dialogs::StatusWindow;
 
 // Shows `window`, waits until the server has it on the screen, and saves what it painted.
-bool save(QWidget& window, const QString& path) {
+bool save(QWidget& window, const QDir& folder, const char* name) {
     window.show();
     if (!QTest::qWaitForWindowExposed(&window)) {
         std::fprintf(stderr, "%s was never shown\n", qPrintable(window.windowTitle()));
         return false;
     }
-    const QPixmap picture = window.grab();
+    const bool saved = notar2::test::savePicture(window, folder, QLatin1String(name));
     window.hide();
-    if (!picture.save(path)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        return false;
-    }
-    return true;
+    return saved;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
+    const auto folder = notar2::test::pictureFolder(argc, argv);
+    if (!folder) {
         return 2;
     }
-    const QDir folder(QString::fromLocal8Bit(argv[1]));
 
     CertificatePicker picker(
         {
@@ -58,7 +53,7 @@ int main(int argc, char** argv) {
                          {"Signature is valid", 0},
                          {"Certificate revocation status could not be determined", 2}});
 
-    const bool saved = save(picker, folder.filePath(QStringLiteral("picker.png"))) &&
-                       save(status, folder.filePath(QStringLiteral("status-verify.png")));
+    const bool saved =
+        save(picker, *folder, "picker.png") && save(status, *folder, "status-verify.png");
     return saved ? 0 : 1;
 }

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "ScratchDir.h"
+#include "qt/Pictures.h"
 #include "ScriptedDialogs.h"
 #include "files/TFMultFiles.h"
 #include "httpd/CrlServer.h"
@@ -52,25 +53,14 @@ void press(TMainForm& form, const char* name) {
     }
 }
 
-bool save(TMainForm& form, const QDir& folder, const char* name) {
-    QApplication::processEvents();
-    const QString path = folder.filePath(QLatin1String(name));
-    if (!form.grab().save(path)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
+    const auto folder = notar2::test::pictureFolder(argc, argv);
+    if (!folder) {
         return 2;
     }
-    const QDir folder(QDir::current().absoluteFilePath(QString::fromLocal8Bit(argv[1])));
     // The toolkit's files and the engine's answers stay in a scratch folder; the engine's own
     // windows are not shown, and no certificate is chosen.
     notar2::test::ScratchDir scratch;
@@ -110,7 +100,7 @@ int main(int argc, char** argv) {
     auto* pie = form.findChild<TPie*>(QStringLiteral("Pie1"));
     bool ok = pageOf(form) == QStringLiteral("TabSheet12") &&
               waitUntil([&] { return pie->startAngle() <= -150; }) &&
-              save(form, folder, "wizard-progress.png");
+              notar2::test::savePicture(form, *folder, QStringLiteral("wizard-progress.png"));
     ok = waitUntil([&] { return pageOf(form) == QStringLiteral("TabSheet11"); }) && ok;
 
     // Signing the invoice with a certificate nobody chooses: the engine refuses.
@@ -128,7 +118,7 @@ int main(int argc, char** argv) {
     ok = waitUntil([&] {
              return pageOf(form) == QStringLiteral("TabSheet11") && form.worker() == nullptr;
          }) &&
-         save(form, folder, "wizard-status-failure.png") && ok;
+         notar2::test::savePicture(form, *folder, QStringLiteral("wizard-status-failure.png")) && ok;
     if (!dialogs.messages.isEmpty()) {
         std::fprintf(stderr, "unexpected message: %s\n", qPrintable(dialogs.messages.join('\n')));
         ok = false;

@@ -18,6 +18,7 @@
 
 #include "ScriptedDialogs.h"
 #include "files/TFMultFiles.h"
+#include "qt/Pictures.h"
 #include "samples/TFCode.h"
 #include "window/TMainForm.h"
 
@@ -36,12 +37,10 @@ class Camera {
                                  ->currentWidget()
                                  ->objectName()
                                  .mid(8);
-        const QString path = folder_.filePath(
-            QStringLiteral("wizard-page-%1.png").arg(page.toInt(), 2, 10, QLatin1Char('0')));
-        if (!form_.grab().save(path)) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-            ok_ = false;
-        }
+        ok_ = notar2::test::savePicture(
+                  form_, folder_,
+                  QStringLiteral("wizard-page-%1.png").arg(page.toInt(), 2, 10, QLatin1Char('0'))) &&
+              ok_;
         return ok_;
     }
 
@@ -72,11 +71,10 @@ class Camera {
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
+    const auto folder = notar2::test::pictureFolder(argc, argv);
+    if (!folder) {
         return 2;
     }
-    const QDir folder(QString::fromLocal8Bit(argv[1]));
     QTemporaryDir scratch;
     const QString data = QStringLiteral("/home/alice/Documents/");
     QFile settings(scratch.filePath(QStringLiteral("notar2-wizard.INI")));
@@ -101,7 +99,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the window was never shown\n");
         return 1;
     }
-    Camera camera(form, folder);
+    Camera camera(form, *folder);
 
     camera.shoot();  // 0 welcome
     camera.click("bNext");
@@ -175,7 +173,7 @@ int main(int argc, char** argv) {
     multFiles.setQuestion(true);
     multFiles.show();
     if (!QTest::qWaitForWindowExposed(&multFiles) ||
-        !multFiles.grab().save(folder.filePath(QStringLiteral("wizard-question.png")))) {
+        !notar2::test::savePicture(multFiles, *folder, QStringLiteral("wizard-question.png"))) {
         return 1;
     }
     multFiles.hide();
