@@ -273,6 +273,8 @@ struct Unreadable {
     std::string document;
 };
 
+void PrintTo(const Unreadable& u, std::ostream* out) { *out << u.name; }
+
 class UnreadableDocument : public OperationTest, public testing::WithParamInterface<Unreadable> {};
 
 TEST_P(UnreadableDocument, LeavesTheTreeEmpty) {

@@ -296,6 +296,8 @@ struct Unwritable {
     const char* reason;  // the system's words at the end of the description
 };
 
+void PrintTo(const Unwritable& u, std::ostream* out) { *out << u.name; }
+
 const Unwritable kUnwritable[] = {
     {"MissingFolder",
      [](OperationTest& t, std::shared_ptr<void>&) { return t.path("missing/signed.xml"); },
