@@ -2,13 +2,14 @@
 
 #include <QFile>
 
-#include <algorithm>
 #include <limits>
+#include <optional>
 
 namespace notar2::wizard {
 namespace {
 
-bool sameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+// Section and key names compare as Qt's case-insensitive comparison does.
+QString folded(const QString& name) { return name.toCaseFolded(); }
 
 // The value of an ASCII digit in `base` (10 or 16), or -1.
 int digitValue(QChar c, int base) {
@@ -59,9 +60,41 @@ bool parseProfileInteger(const QString& text, int& value) {
     return true;
 }
 
+IniFile::Entry* IniFile::Section::find(const QString& key) {
+    const auto at = positions.constFind(folded(key));
+    return at != positions.cend() ? &entries[*at] : nullptr;
+}
+
+const IniFile::Entry* IniFile::Section::find(const QString& key) const {
+    const auto at = positions.constFind(folded(key));
+    return at != positions.cend() ? &entries[*at] : nullptr;
+}
+
+void IniFile::Section::append(const QString& key, const QString& value) {
+    positions.insert(folded(key), entries.size());
+    entries.push_back({key, value});
+}
+
+const IniFile::Section* IniFile::findSection(const QString& name) const {
+    const auto at = sectionPositions_.constFind(folded(name));
+    return at != sectionPositions_.cend() ? &sections_[*at] : nullptr;
+}
+
+IniFile::Section& IniFile::sectionNamed(const QString& name) {
+    const QString key = folded(name);
+    const auto at = sectionPositions_.constFind(key);
+    if (at != sectionPositions_.cend()) {
+        return sections_[*at];
+    }
+    sectionPositions_.insert(key, sections_.size());
+    sections_.push_back({name, {}, {}});
+    return sections_.back();
+}
+
 IniFile IniFile::parse(const QString& text) {
     IniFile file;
-    Section* current = nullptr;
+    // An index, not a pointer: a new section may move the others.
+    std::optional<std::size_t> current;
     const QStringList lines = text.split(QLatin1Char('\n'));
     for (QString line : lines) {
         line = line.trimmed();
@@ -69,28 +102,19 @@ IniFile IniFile::parse(const QString& text) {
             continue;
         }
         if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
-            const QString name = line.mid(1, line.size() - 2).trimmed();
-            auto it = std::find_if(file.sections_.begin(), file.sections_.end(),
-                                   [&](const Section& s) { return sameName(s.name, name); });
-            if (it == file.sections_.end()) {
-                file.sections_.push_back({name, {}});
-                current = &file.sections_.back();
-            } else {
-                current = &*it;
-            }
+            const Section& section = file.sectionNamed(line.mid(1, line.size() - 2).trimmed());
+            current = static_cast<std::size_t>(&section - file.sections_.data());
             continue;
         }
         const qsizetype equals = line.indexOf(QLatin1Char('='));
-        if (current == nullptr || equals <= 0) {
+        if (!current || equals <= 0) {
             continue;
         }
         const QString key = line.left(equals).trimmed();
-        const QString value = line.mid(equals + 1).trimmed();
+        Section& section = file.sections_[*current];
         // The first of two equal keys is the one a reader sees; keep it.
-        const bool seen = std::any_of(current->entries.begin(), current->entries.end(),
-                                      [&](const Entry& e) { return sameName(e.key, key); });
-        if (!seen) {
-            current->entries.push_back({key, value});
+        if (section.find(key) == nullptr) {
+            section.append(key, line.mid(equals + 1).trimmed());
         }
     }
     return file;
@@ -119,17 +143,8 @@ QString IniFile::text() const {
 }
 
 const IniFile::Entry* IniFile::find(const QString& section, const QString& key) const {
-    for (const Section& s : sections_) {
-        if (!sameName(s.name, section)) {
-            continue;
-        }
-        for (const Entry& e : s.entries) {
-            if (sameName(e.key, key)) {
-                return &e;
-            }
-        }
-    }
-    return nullptr;
+    const Section* found = findSection(section);
+    return found != nullptr ? found->find(key) : nullptr;
 }
 
 QString IniFile::readString(const QString& section, const QString& key,
@@ -149,19 +164,11 @@ bool IniFile::readBool(const QString& section, const QString& key, bool fallback
 }
 
 void IniFile::writeString(const QString& section, const QString& key, const QString& value) {
-    auto s = std::find_if(sections_.begin(), sections_.end(), [&](const Section& candidate) {
-        return sameName(candidate.name, section);
-    });
-    if (s == sections_.end()) {
-        sections_.push_back({section, {}});
-        s = std::prev(sections_.end());
-    }
-    auto e = std::find_if(s->entries.begin(), s->entries.end(),
-                          [&](const Entry& candidate) { return sameName(candidate.key, key); });
-    if (e == s->entries.end()) {
-        s->entries.push_back({key, value});
+    Section& target = sectionNamed(section);
+    if (Entry* entry = target.find(key)) {
+        entry->value = value;
     } else {
-        e->value = value;
+        target.append(key, value);
     }
 }
 

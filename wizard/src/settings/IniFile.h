@@ -5,8 +5,10 @@
 // end of the file, so the text comes out in the order the keys were written.
 #pragma once
 
+#include <QHash>
 #include <QString>
 
+#include <cstddef>
 #include <vector>
 
 namespace notar2::wizard {
@@ -36,14 +38,24 @@ class IniFile {
         QString key;
         QString value;
     };
+    // Names are looked up through their case-folded form, so a file with thousands of keys
+    // (a long file list) is read and written in linear time.
     struct Section {
         QString name;
         std::vector<Entry> entries;
+        QHash<QString, std::size_t> positions;  // folded key -> index in entries
+
+        Entry* find(const QString& key);
+        const Entry* find(const QString& key) const;
+        void append(const QString& key, const QString& value);
     };
 
+    const Section* findSection(const QString& name) const;
+    Section& sectionNamed(const QString& name);  // made at the end when missing
     const Entry* find(const QString& section, const QString& key) const;
 
     std::vector<Section> sections_;
+    QHash<QString, std::size_t> sectionPositions_;  // folded name -> index in sections_
 };
 
 // The integer rule of profile files: optional sign and decimal digits, or "0x" and
