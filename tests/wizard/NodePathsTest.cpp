@@ -270,7 +270,7 @@ TEST_F(OperationTest, TheTopNodeIsRefusedForADetachedSignatureWhateverTheOrder) 
 
 struct Unreadable {
     const char* name;
-    std::string document;
+    std::string (*document)();  // made when the case runs, not whenever the program starts
 };
 
 void PrintTo(const Unreadable& u, std::ostream* out) { *out << u.name; }
@@ -278,7 +278,7 @@ void PrintTo(const Unreadable& u, std::ostream* out) { *out << u.name; }
 class UnreadableDocument : public OperationTest, public testing::WithParamInterface<Unreadable> {};
 
 TEST_P(UnreadableDocument, LeavesTheTreeEmpty) {
-    startWith({{"doc.xml", GetParam().document}}, "AdvancedOptions=1\n", kEnveloped);
+    startWith({{"doc.xml", GetParam().document()}}, "AdvancedOptions=1\n", kEnveloped);
     next();
     next();
     next();
@@ -293,8 +293,10 @@ TEST_P(UnreadableDocument, LeavesTheTreeEmpty) {
 }
 
 INSTANTIATE_TEST_SUITE_P(NodePage, UnreadableDocument,
-                         testing::Values(Unreadable{"NotWellFormed", "<a><b></a>"},
-                                         Unreadable{"AMillionLevelsDeep", nested(1000000)}),
+                         testing::Values(Unreadable{"NotWellFormed",
+                                                    [] { return std::string("<a><b></a>"); }},
+                                         Unreadable{"AMillionLevelsDeep",
+                                                    [] { return nested(1000000); }}),
                          [](const testing::TestParamInfo<Unreadable>& param) {
                              return std::string(param.param.name);
                          });

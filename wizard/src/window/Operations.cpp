@@ -11,6 +11,9 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include <atomic>
+#include <mutex>
+
 #include "RadioGroup.h"
 #include "TMainForm.h"
 #include "engine/ProgressThread.h"
@@ -26,6 +29,17 @@ namespace {
 constexpr int kPieStartAngle = 89;
 constexpr int kPieStep = 3;
 constexpr int kPieLastAngle = -269;
+
+// A worker's message on its way to the window that shows it.  It crosses in an atomic, not
+// inside Qt's queued call: Qt orders that call by locks of its own, which ThreadSanitizer
+// cannot see as Qt is not built with it.  The atomic states the same order in our code.
+struct WorkerMessage {
+    TMainForm* form;
+    const std::string* text;
+};
+std::atomic<const WorkerMessage*> crossingMessage{nullptr};
+// Workers of several windows send their messages one at a time.
+std::mutex crossingMessageTurn;
 
 }  // namespace
 
@@ -152,9 +166,19 @@ void TMainForm::startWorker(int kind, bool signing) {
     // The worker's messages are shown on this thread, over the window, while it waits.
     worker_ = std::make_unique<ProgressThread>(
         files_.engineFile.toStdString(), [this](const std::string& text) {
+            const std::lock_guard<std::mutex> turn(crossingMessageTurn);
+            const WorkerMessage message{this, &text};
+            crossingMessage.store(&message, std::memory_order_release);
             QMetaObject::invokeMethod(
-                this, [this, text] { dialogs_.showMessage(this, QString::fromStdString(text)); },
+                this,
+                [] {
+                    if (const auto* m = crossingMessage.load(std::memory_order_acquire)) {
+                        m->form->dialogs_.showMessage(m->form, QString::fromStdString(*m->text));
+                    }
+                    crossingMessage.store(nullptr, std::memory_order_release);
+                },
                 Qt::BlockingQueuedConnection);
+            crossingMessage.exchange(nullptr, std::memory_order_acquire);
         });
     worker_->kind = kind;
     worker_->requestCheckCRL = cbCheckCRL->isChecked();

@@ -5,6 +5,7 @@
 #include <QThread>
 #include <QtDebug>
 
+#include <atomic>
 #include <mutex>
 
 namespace notar2::dialogs {
@@ -18,6 +19,19 @@ std::recursive_mutex& ownApplicationMutex() {
     static std::recursive_mutex mutex;
     return mutex;
 }
+
+// Held by a thread whose task is on its way to the GUI thread, so that tasks from several
+// threads cross one at a time.
+std::mutex& crossingMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+// The task on its way to the GUI thread.  It crosses in this atomic, not inside Qt's queued
+// call: Qt orders that call by locks of its own, which ThreadSanitizer cannot see as Qt is not
+// built with it.  The atomic states the same order in our code: what the caller wrote before
+// the task runs, and what the task wrote before the caller goes on.
+std::atomic<const std::function<void()>*> crossingTask{nullptr};
 
 void runWithOwnApplication(const std::function<void()>& task) {
     // QApplication keeps references to argc and argv for its whole life.
@@ -47,7 +61,20 @@ bool runOnGuiThread(const std::function<void()>& task) {
         task();
         return true;
     }
-    return QMetaObject::invokeMethod(application, task, Qt::BlockingQueuedConnection);
+    const std::lock_guard<std::mutex> crossing(crossingMutex());
+    crossingTask.store(&task, std::memory_order_release);
+    const bool called = QMetaObject::invokeMethod(
+        application,
+        [] {
+            if (const auto* crossed = crossingTask.load(std::memory_order_acquire)) {
+                (*crossed)();
+            }
+            crossingTask.store(nullptr, std::memory_order_release);
+        },
+        Qt::BlockingQueuedConnection);
+    // Also takes the task back when Qt dropped the call unrun, with the application gone.
+    crossingTask.exchange(nullptr, std::memory_order_acquire);
+    return called;
 }
 
 }  // namespace notar2::dialogs
