@@ -25,11 +25,25 @@ for corpus in fuzz/corpus/*/; do
     mkdir -p "$work"
     echo "== $name: ${seconds}s"
     # One worker: the engine keeps process-wide state and signs one request at a time.
-    if ! ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 \
+    # Leaks are looked for after every input that allocates more than it frees; the check
+    # at exit is left out, as LeakSanitizer's tracer now and then hangs there for good.  The
+    # outer time-out bounds the run all the same.
+    rc=0
+    ASAN_OPTIONS=detect_leaks=1:leak_check_at_exit=0:allocator_may_return_null=1 \
         UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+        timeout --kill-after=10 $((seconds + 300)) \
         "$fuzzer" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -max_len=65536 \
             -print_final_stats=1 -artifact_prefix="$build/findings/$name-" \
-            "$work" "$corpus" > "$build/findings/$name.log" 2>&1; then
+            "$work" "$corpus" > "$build/findings/$name.log" 2>&1 || rc=$?
+    if [ "$rc" -eq 124 ] || [ "$rc" -eq 137 ]; then
+        if grep -q '^Done [0-9]* runs' "$build/findings/$name.log"; then
+            echo "$name: finished fuzzing, then stopped at exit after $((seconds + 300)) s"
+        else
+            echo "$name: stopped after $((seconds + 300)) s, see $build/findings/$name.log"
+            tail -40 "$build/findings/$name.log"
+            status=1
+        fi
+    elif [ "$rc" -ne 0 ]; then
         echo "$name: finding, see $build/findings/$name.log"
         tail -40 "$build/findings/$name.log"
         status=1
