@@ -2,6 +2,7 @@
 // string and codes, signatures made by xmlsec1, and hostile documents.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -303,6 +304,11 @@ TEST_F(VerifyTest, HostileDocumentsFailCleanly) {
         // reserved for documentation and reaches nothing.
         {"reference to a web address off this machine",
          replaced(outsideReference, "file://" + outside.string(), "http://192.0.2.1/outside.txt"),
+         -10},
+        // Refused before the library's check of the reference, which would lose memory.
+        {"digest value that is no Base64",
+         std::regex_replace(text, std::regex("<ds:DigestValue>[^<]*<"),
+                            "<ds:DigestValue>/xja8szGCpiWzmBbLS/Y6+uo=5Vo=<"),
          -10},
         {"truncated HMAC output",
          replaced(text, "xmldsig#hmac-sha1\"/>",

@@ -9,6 +9,7 @@
 #include <xsec/dsig/DSIGSignature.hpp>
 #include <xsec/enc/OpenSSL/OpenSSLCryptoKeyHMAC.hpp>
 #include <xsec/enc/OpenSSL/OpenSSLCryptoX509.hpp>
+#include <xsec/enc/XSECCryptoBase64.hpp>
 #include <xsec/enc/XSECCryptoException.hpp>
 #include <xsec/enc/XSECKeyInfoResolverDefault.hpp>
 #include <xsec/framework/XSECException.hpp>
@@ -21,6 +22,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "api/EngineStrings.h"
 #include "api/ResultCodes.h"
@@ -109,6 +111,44 @@ const DOMElement* childSignatureElement(const DOMElement& parent, const char* lo
     return nullptr;
 }
 
+// True when the library's own Base64 decoder takes `text`.
+bool decodable(const std::string& text) {
+    const std::unique_ptr<XSECCryptoBase64> decoder(XSECPlatformUtils::g_cryptoProvider->base64());
+    std::vector<unsigned char> bytes(text.size() + 16);
+    try {
+        decoder->decodeInit();
+        const unsigned int decoded =
+            decoder->decode(reinterpret_cast<const unsigned char*>(text.data()),
+                            static_cast<unsigned int>(text.size()), bytes.data(),
+                            static_cast<unsigned int>(bytes.size()));
+        decoder->decodeFinish(bytes.data() + decoded,
+                              static_cast<unsigned int>(bytes.size() - decoded));
+        return true;
+    } catch (const XSECCryptoException&) {
+        return false;
+    }
+}
+
+// The library's check of a reference loses the memory it took when the digest value is no
+// Base64, and a long-lived caller verifies many documents: such a value is refused here
+// first, with the library's own message.
+std::string undecodableDigest(const DOMElement& signatureElement) {
+    const DOMElement* signedInfo = childSignatureElement(signatureElement, "SignedInfo");
+    const XmlText reference("Reference");
+    for (const DOMElement* child = signedInfo != nullptr ? signedInfo->getFirstElementChild()
+                                                         : nullptr;
+         child != nullptr; child = child->getNextElementSibling()) {
+        if (!xercesc::XMLString::equals(child->getLocalName(), reference)) {
+            continue;
+        }
+        const DOMElement* digest = childSignatureElement(*child, "DigestValue");
+        if (digest != nullptr && !decodable(toUtf8(digest->getTextContent()))) {
+            return "OpenSSL:Base64 - Error during Base64 Decode";
+        }
+    }
+    return {};
+}
+
 int32_t fail(int32_t code, const std::string& message = "") {
     recordError(code, message);
     return code;
@@ -185,6 +225,10 @@ int32_t verifyLoaded(DSIGSignature& signature, const DOMElement& signatureElemen
     if (!ambiguous.empty()) {
         return fail(kSignatureInvalid,
                     "The Id \"" + ambiguous + "\" stands on more than one element.");
+    }
+    const std::string undecodable = undecodableDigest(signatureElement);
+    if (!undecodable.empty()) {
+        return fail(kSignatureComputationFailed, undecodable);
     }
     supplyBase64Transforms(signature);
     supplyEnvelopedTransforms(signature);
