@@ -44,7 +44,8 @@ int writeInPlace(const std::string& path, std::string_view content) {
     return error != 0 ? error : closeError;
 }
 
-bool lockedFolder(int error) { return error == EACCES || error == EPERM || error == EROFS; }
+// The folder does not let a file be made in it.
+bool folderRefused(int error) { return error == EACCES || error == EPERM || error == EROFS; }
 
 }  // namespace
 
@@ -58,7 +59,7 @@ int writeOutputFile(const std::string& path, std::string_view content, LockedFol
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0) {
         const int error = errno;
-        return exists && lockedFolder(error) && whenLocked == LockedFolder::WriteInPlace
+        return exists && folderRefused(error) && whenLocked == LockedFolder::WriteInPlace
                    ? writeInPlace(path, content)
                    : error;
     }
