@@ -32,7 +32,6 @@ class Camera {
 
     // Saves the window as it shows now, named after the page's number.
     bool shoot() {
-        QApplication::processEvents();
         const QString page = form_.findChild<QTabWidget*>(QStringLiteral("pc"))
                                  ->currentWidget()
                                  ->objectName()

@@ -2,7 +2,7 @@
 
 #include <notar2/OutputFile.h>
 
-#include <cstring>
+#include <string>
 #include <system_error>
 
 namespace notar2::wizard {

@@ -4,6 +4,7 @@
 
 #include <limits>
 #include <optional>
+#include <utility>
 
 namespace notar2::wizard {
 namespace {
@@ -61,8 +62,7 @@ bool parseProfileInteger(const QString& text, int& value) {
 }
 
 IniFile::Entry* IniFile::Section::find(const QString& key) {
-    const auto at = positions.constFind(folded(key));
-    return at != positions.cend() ? &entries[*at] : nullptr;
+    return const_cast<Entry*>(std::as_const(*this).find(key));
 }
 
 const IniFile::Entry* IniFile::Section::find(const QString& key) const {
