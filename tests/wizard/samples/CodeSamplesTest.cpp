@@ -1,14 +1,17 @@
-// The seven code samples after each kind of operation, against golden texts.  After a
+// The nine code samples after each kind of operation, against golden texts.  After a
 // deliberate change of a table, NOTAR2_UPDATE_GOLDEN=1 rewrites the texts for review.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "CodeSamples.h"
+#include "ScratchDir.h"
+#include "Verifiers.h"
 
 namespace notar2::wizard {
 namespace {
@@ -26,6 +29,8 @@ const Variant kVariants[] = {
     {"com-delphi", kDelphiComSample},
     {"com-jscript", kJScriptSample},
     {"com-vbscript", kVBScriptSample},
+    {"python-dll", kPythonSample},
+    {"python-com", kPythonComSample},
 };
 
 SampleInputs certificate(int operation, const std::string& files, const std::string& paths,
@@ -114,17 +119,24 @@ TEST(CodeSamplesTest, FollowTheirConditions) {
         }
         return false;
     };
-    // A property set by the sample: prop.name in most, PutPropertyByName(L"name" in one.
+    // A property set by the sample: prop.name in most, PutPropertyByName(L"name" in one, a
+    // keyword argument of the Python package in one.
+    const std::map<std::string, std::string> keywords = {{"xmlNodePaths", "node_paths"},
+                                                         {"sigType", "sig_type"},
+                                                         {"bShowDlg", "show_dialog"},
+                                                         {"bCheckCRL", "check_crl"}};
     const auto assigns = [&](const std::vector<std::string>& lines, const std::string& name) {
-        return contains(lines, "prop." + name) || contains(lines, "L\"" + name + "\"");
+        return contains(lines, "prop." + name) || contains(lines, "L\"" + name + "\"") ||
+               contains(lines, " " + keywords.at(name) + "=");
     };
     for (const Variant& variant : kVariants) {
         SCOPED_TRACE(variant.name);
         const auto xml = generateSample(variant.sample, find("xml-document"));
-        const bool doubles = variant.sample.doubleBackslashes;
+        const bool doubles = variant.sample.files != Escape::None;
+        const std::string type = variant.sample.typePrefix;
         EXPECT_TRUE(contains(xml, doubles ? "/srv/in\\\\box/order.xml" : "/srv/in\\box/order.xml"));
         EXPECT_TRUE(assigns(xml, "xmlNodePaths") && contains(xml, "0;X;1;X;"));
-        EXPECT_TRUE(contains(xml, "SIG_TYPE_ENVELOPED"));
+        EXPECT_TRUE(contains(xml, type + "ENVELOPED"));
         EXPECT_TRUE(assigns(xml, "bShowDlg"));
 
         const auto hmac = generateSample(variant.sample, find("hmac"));
@@ -138,7 +150,7 @@ TEST(CodeSamplesTest, FollowTheirConditions) {
             contains(generateSample(variant.sample, find("several-enveloping")), "0;X;@1;X;@"));
         const auto url = generateSample(variant.sample, find("url"));
         EXPECT_FALSE(assigns(url, "xmlNodePaths"));
-        EXPECT_TRUE(contains(url, "SIG_TYPE_DETACHED"));
+        EXPECT_TRUE(contains(url, type + "DETACHED"));
 
         const auto verification = generateSample(variant.sample, find("verification"));
         EXPECT_FALSE(assigns(verification, "sigType") || assigns(verification, "xmlNodePaths"));
@@ -151,11 +163,70 @@ TEST(CodeSamplesTest, FollowTheirConditions) {
     SampleInputs single = find("single-xml-detached");
     EXPECT_TRUE(contains(generateSample(kCppSample, single), "prop.xmlNodePaths = NULL;"));
     EXPECT_TRUE(contains(generateSample(kDelphiSample, single), "prop.xmlNodePaths := nil;"));
+    EXPECT_TRUE(contains(generateSample(kPythonSample, single), "node_paths=None,"));
+    EXPECT_FALSE(assigns(generateSample(kPythonComSample, single), "xmlNodePaths"));
     single.allXml = false;
     EXPECT_FALSE(assigns(generateSample(kCppSample, single), "xmlNodePaths"));
+    EXPECT_FALSE(assigns(generateSample(kPythonSample, single), "xmlNodePaths"));
     // The C interface Delphi sample writes False whatever the check box says.
     EXPECT_TRUE(contains(generateSample(kDelphiSample, find("xml-document")),
                          "prop.bCheckCRL    := False;"));
+}
+
+std::string hex(const std::string& bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out;
+    for (char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        out += kDigits[byte >> 4];
+        out += kDigits[byte & 0xf];
+    }
+    return out;
+}
+
+// Python reads every Python sample, and the string it reads from the file-name literal is the
+// file name itself, whatever the name holds.
+TEST(CodeSamplesTest, PythonSamplesAreProgramsThatNameTheFile) {
+    const notar2::test::ScratchDir scratch;
+    std::vector<Scenario> cases = scenarios();
+    cases.push_back({"awkward-name",
+                     certificate(kLastSingleFile, "/srv/say \"hi\" \\ 'x'\n\t\x01\x7f\xc3\xa9.txt",
+                                 "", 2, false)});
+    // Each file's name, then its string constants in hexadecimal.
+    const char* const lister = R"(
+import ast, sys
+for name in sys.argv[1:]:
+    with open(name, encoding="utf-8") as source:
+        tree = ast.parse(source.read(), name)
+    texts = {node.value.encode().hex() for node in ast.walk(tree)
+             if isinstance(node, ast.Constant) and isinstance(node.value, str)}
+    print(name, *sorted(texts))
+)";
+    std::vector<std::string> argv = {"python3", "-c", lister};
+    std::vector<std::string> expected;  // the file name in hexadecimal, per sample
+    for (const SampleVariant* variant : {&kPythonSample, &kPythonComSample}) {
+        for (const Scenario& scenario : cases) {
+            const std::string name =
+                std::string(variant == &kPythonSample ? "dll." : "com.") + scenario.name + ".py";
+            scratch.write(name, joined(generateSample(*variant, scenario.inputs)));
+            argv.push_back(name);
+            const SampleInputs& in = scenario.inputs;
+            expected.push_back(
+                hex(in.lastOperation == kLastVerification ? in.validateFile : in.lastFileNames));
+        }
+    }
+    const notar2::test::ProgramRun listed = notar2::test::runProgram(argv);
+    ASSERT_EQ(listed.exitCode, 0) << listed.output;
+    std::istringstream lines(listed.output);
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const std::string& name = argv[3 + i];
+        std::string line;
+        ASSERT_TRUE(std::getline(lines, line)) << listed.output;
+        ASSERT_EQ(line.rfind(name + " ", 0), 0U) << line;
+        EXPECT_NE((line + " ").find(" " + expected[i] + " "), std::string::npos)
+            << name << " does not name the file\n"
+            << line;
+    }
 }
 
 TEST(CodeSamplesTest, PlaceholdersAreReplacedOnce) {

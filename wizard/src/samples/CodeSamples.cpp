@@ -16,17 +16,60 @@ std::string doubled(const std::string& text) {
     return out;
 }
 
-std::string typeName(int sigType) {
-    switch (sigType) {
-        case 0:
-            return "SIG_TYPE_DETACHED";
-        case 1:
-            return "SIG_TYPE_ENVELOPED";
-        case 2:
-            return "SIG_TYPE_ENVELOPING";
-        default:
-            return "";
+// The inside of a double-quoted Python string literal that means `text`.  Bytes from 0x80 up
+// stay as they are: Python reads its source as UTF-8.
+std::string pythonQuoted(const std::string& text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        switch (c) {
+            case '\\':
+                out += "\\\\";
+                break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (byte < 0x20 || byte == 0x7f) {
+                    out += "\\x";
+                    out += kHex[byte >> 4];
+                    out += kHex[byte & 0xf];
+                } else {
+                    out += c;
+                }
+        }
     }
+    return out;
+}
+
+std::string escaped(const std::string& text, Escape escape) {
+    switch (escape) {
+        case Escape::None:
+            return text;
+        case Escape::Backslashes:
+            return doubled(text);
+        case Escape::PythonString:
+            return pythonQuoted(text);
+    }
+    return text;
+}
+
+std::string typeName(const SampleVariant& variant, int sigType) {
+    static constexpr const char* kNames[] = {"DETACHED", "ENVELOPED", "ENVELOPING"};
+    if (sigType < 0 || sigType > 2) {
+        return "";
+    }
+    return std::string(variant.typePrefix) + kNames[sigType];
 }
 
 // Replaces each placeholder once per occurrence; values are never scanned again.
@@ -34,9 +77,9 @@ std::string substitute(const std::string& text, const SampleVariant& variant,
                        const SampleInputs& in) {
     const std::string files = signing(in) ? in.lastFileNames : in.validateFile;
     const std::pair<const char*, std::string> values[] = {
-        {"{FILES}", variant.doubleBackslashes ? doubled(files) : files},
+        {"{FILES}", escaped(files, variant.files)},
         {"{PATHS}", in.lastNodePaths},
-        {"{TYPE}", typeName(in.lastSigType)},
+        {"{TYPE}", typeName(variant, in.lastSigType)},
         {"{PASSWORD}", kPasswordPlaceholder},
         {"{CRL}", in.checkCrl ? variant.crlTrue : variant.crlFalse},
     };

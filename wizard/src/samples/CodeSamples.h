@@ -65,16 +65,24 @@ class SampleRows {
     std::size_t size_ = 0;
 };
 
+// How {FILES} is written into the sample's string literal.
+enum class Escape : uint8_t {
+    None,          // as it is
+    Backslashes,   // backslashes doubled
+    PythonString,  // backslashes, double quotes and control characters escaped
+};
+
 struct SampleVariant {
     const char* caption;     // of the sample window
     SampleRows head;         // rows particular to the variant
     SampleRows body;         // rows it shares with another variant, or none
-    bool doubleBackslashes;  // in {FILES}
+    Escape files;            // of {FILES}
+    const char* typePrefix;  // {TYPE} is this followed by DETACHED, ENVELOPED or ENVELOPING
     const char* crlTrue;     // {CRL}
     const char* crlFalse;
 };
 
-// The seven samples.  The automation "BCB 6" button has none.
+// The nine samples.  The automation "BCB 6" button has none.
 extern const SampleVariant kCppSample;        // C interface, "VC++ 6"
 extern const SampleVariant kBcbSample;        // C interface, "BCB 6"
 extern const SampleVariant kDelphiSample;     // C interface, "Delphi"
@@ -82,6 +90,8 @@ extern const SampleVariant kCppComSample;     // automation, "VC++ 6"
 extern const SampleVariant kDelphiComSample;  // automation, "Delphi"
 extern const SampleVariant kJScriptSample;    // automation, "JScript"
 extern const SampleVariant kVBScriptSample;   // automation, "VBScript"
+extern const SampleVariant kPythonSample;     // C interface, "Python", through notar2.Engine
+extern const SampleVariant kPythonComSample;  // automation, "Python", through notar2.automation
 
 // Whether `condition` holds for `inputs`.
 bool holds(Condition condition, const SampleInputs& inputs);

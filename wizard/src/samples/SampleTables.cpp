@@ -1,4 +1,4 @@
-// The rows of the seven code samples, one table per variant.  Each row adds one line: `blank`
+// The rows of the nine code samples, one table per variant.  Each row adds one line: `blank`
 // empty lines, then the text with {FILES}, {PATHS}, {TYPE}, {PASSWORD} and {CRL} replaced,
 // when its condition holds (CodeSamples.h).  The trailing comments number the rows.
 #include "CodeSamples.h"
@@ -255,16 +255,94 @@ constexpr SampleRow kVBScriptRows[] = {
     {0, R"(WScript.StdOut.WriteLine("XML:  " & res.xml))", Condition::S},  // 17
 };
 
+// C interface, "Python": the engine through the notar2 package.  The document goes to standard
+// output so that it can be redirected into a file; the exit status is 0 on success, 3 when a
+// certificate check failed (the document is still written) and 1 on any other failure.
+constexpr SampleRow kPythonRows[] = {
+    {0, R"(#!/usr/bin/env python3)"},  // 1
+    {0, R"(import sys)"},  // 2
+    {1, R"(import notar2)"},  // 3
+    {1, R"(try:)"},  // 4
+    {0, R"(    engine = notar2.Engine())"},  // 5
+    {0, R"(    result = engine.sign()", Condition::S},  // 6
+    {0, R"(    result = engine.verify()", Condition::V},  // 7
+    {0, R"(        "{FILES}",)"},  // 8
+    {0, R"(        node_paths="{PATHS}",)", Condition::P},  // 9
+    {0, R"(        node_paths=None,)", Condition::N},  // 10
+    {0, R"(        sig_type={TYPE},)", Condition::S},  // 11
+    {0, R"(        show_dialog=True,)", Condition::D},  // 12
+    {0, R"(        check_crl={CRL},)", Condition::D},  // 13
+    {0, R"(        uri_ids=None,)", Condition::S},  // 14
+    {0, R"(        hmac_password="{PASSWORD}",)", Condition::H},  // 15
+    {0, R"(        hmac_password=None,)", Condition::NotH},  // 16
+    {0, R"(    ))"},  // 17
+    {0, R"(except notar2.EngineError as error:)"},  // 18
+    {0, R"(    print(f"Error: {error.code} {error.text}", file=sys.stderr))"},  // 19
+    {0, R"(    print(error.message, file=sys.stderr))"},  // 20
+    {0, R"(    sys.exit(1))"},  // 21
+    {1, R"(print(f"Error: {result.code}", file=sys.stderr))"},  // 22
+    {0, R"(print(f"Status: {result.status}", file=sys.stderr))"},  // 23
+    {0, R"(sys.stdout.buffer.write(result.xml))", Condition::S},  // 24
+    {0, R"(# 3: a certificate check failed (codes -13 to -40))"},  // 25
+    {0, R"(sys.exit(0 if result.ok else 3))"},  // 26
+};
+
+// Automation, "Python": the Notar object through the notar2 package, with the exit status of
+// the C interface's Python sample.
+constexpr SampleRow kPythonComRows[] = {
+    {0, R"(#!/usr/bin/env python3)"},  // 1
+    {0, R"(import sys)"},  // 2
+    {1, R"(import notar2)", Condition::S},  // 3
+    {0, R"(from notar2.automation import AutomationError, Dispatch)", Condition::S},  // 4
+    {1, R"(from notar2.automation import AutomationError, Dispatch)", Condition::V},  // 5
+    {1, R"(try:)"},  // 6
+    {0, R"(    notar = Dispatch("Notar2COM.Notar.1"))"},  // 7
+    {0, R"(    prop = notar.CreatePropObject())"},  // 8
+    {0, R"(    prop.cFileNames = "{FILES}")"},  // 9
+    {0, R"(    prop.xmlNodePaths = "{PATHS}")", Condition::P},  // 10
+    {0, R"(    prop.sigType = {TYPE})", Condition::S},  // 11
+    {0, R"(    prop.hmacPassword = "{PASSWORD}")", Condition::H},  // 12
+    {0, R"(    prop.hmacPassword = "")", Condition::V},  // 13
+    {0, R"(    prop.bShowDlg = True)", Condition::D},  // 14
+    {0, R"(    prop.bCheckCRL = {CRL})", Condition::D},  // 15
+    {0, R"(    res = notar.sign(prop))", Condition::S},  // 16
+    {0, R"(    res = notar.verify(prop))", Condition::V},  // 17
+    {0, R"(except AutomationError as error:)"},  // 18
+    {0, R"(    print(f"Error: {error.hresult & 0xFFFFFFFF:#010x} {error.text}", file=sys.stderr))"},  // 19
+    {0, R"(    sys.exit(1))"},  // 20
+    {1, R"(print(f"Error: {res.error}", file=sys.stderr))"},  // 21
+    {0, R"(print(f"Status: {res.status}", file=sys.stderr))"},  // 22
+    {0, R"(if res.error != 1 and not -40 <= res.error <= -13:)"},  // 23
+    {0, R"(    sys.exit(1))"},  // 24
+    {0, R"(sys.stdout.buffer.write(res.xml.encode("utf-8")))", Condition::S},  // 25
+    {0, R"(# 3: a certificate check failed (codes -13 to -40))"},  // 26
+    {0, R"(sys.exit(0 if res.error == 1 else 3))"},  // 27
+};
+
 // clang-format on
 
 }  // namespace
 
-const SampleVariant kCppSample = {"C++ Code", kCppHead, kCInterfaceBody, true, "true", "false"};
-const SampleVariant kBcbSample = {"C++ Code", kBcbHead, kCInterfaceBody, true, "true", "false"};
-const SampleVariant kDelphiSample = {"Delphi Code", kDelphiRows, {}, false, "True", "False"};
-const SampleVariant kCppComSample = {"C++ Code", kCppComRows, {}, true, "true", "false"};
-const SampleVariant kDelphiComSample = {"Delphi Code", kDelphiComRows, {}, false, "True", "False"};
-const SampleVariant kJScriptSample = {"JScript Code", kJScriptRows, {}, true, "true", "false"};
-const SampleVariant kVBScriptSample = {"VBScript Code", kVBScriptRows, {}, false, "True", "False"};
+constexpr const char* kSigTypeConstant = "SIG_TYPE_";  // the constants the samples declare
+constexpr const char* kSigTypeEnum = "notar2.SigType.";
+
+const SampleVariant kCppSample = {
+    "C++ Code", kCppHead, kCInterfaceBody, Escape::Backslashes, kSigTypeConstant, "true", "false"};
+const SampleVariant kBcbSample = {
+    "C++ Code", kBcbHead, kCInterfaceBody, Escape::Backslashes, kSigTypeConstant, "true", "false"};
+const SampleVariant kDelphiSample = {
+    "Delphi Code", kDelphiRows, {}, Escape::None, kSigTypeConstant, "True", "False"};
+const SampleVariant kCppComSample = {
+    "C++ Code", kCppComRows, {}, Escape::Backslashes, kSigTypeConstant, "true", "false"};
+const SampleVariant kDelphiComSample = {
+    "Delphi Code", kDelphiComRows, {}, Escape::None, kSigTypeConstant, "True", "False"};
+const SampleVariant kJScriptSample = {
+    "JScript Code", kJScriptRows, {}, Escape::Backslashes, kSigTypeConstant, "true", "false"};
+const SampleVariant kVBScriptSample = {
+    "VBScript Code", kVBScriptRows, {}, Escape::None, kSigTypeConstant, "True", "False"};
+const SampleVariant kPythonSample = {
+    "Python Code", kPythonRows, {}, Escape::PythonString, kSigTypeEnum, "True", "False"};
+const SampleVariant kPythonComSample = {
+    "Python Code", kPythonComRows, {}, Escape::PythonString, kSigTypeEnum, "True", "False"};
 
 }  // namespace notar2::wizard
