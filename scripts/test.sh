@@ -31,7 +31,7 @@ if [ ! -f build-tsan/CMakeCache.txt ]; then
         -DNOTAR2_BUILD_BENCHMARKS=OFF
 fi
 cmake --build build-tsan --parallel "$jobs" --target notar2 notar2certsvc notar2qtdialogs \
-    notar2_wizard_tests notar2_dialogs_tests notar2_engine_core_tests
+    notar2_wizard_tests notar2_dialogs_tests notar2_engine_core_tests notar2_engine_thread_tests
 QT_QPA_PLATFORM=offscreen \
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/tsan.supp" \
     ctest --test-dir build-tsan -L threads --output-on-failure --parallel "$jobs"

@@ -10,7 +10,11 @@
  *     them and must release each with FreeString(), never with its own deallocator.
  *     FreeString(NULL) is harmless, so both may always be passed to it.
  *
- * The engine keeps process-wide state and takes no locks: make one call at a time.
+ * Threads: the engine keeps process-wide state, so it runs one request at a time.  sign(),
+ * verifySignature() and getErrorMsg() take one process-wide lock for their whole run (dialogs
+ * included); a call made while another thread's request runs waits for it.  getErrorMsg()
+ * reports the last request of any thread: a caller that needs its own message serialises
+ * its request and that call itself.
  *
  * Most callers load the engine at run time (dlopen(NOTAR2_LIBRARY_NAME, ...)) and bind the
  * functions by name; the NOTAR2_*_SYMBOL macros and NOTAR2_*_FN types below are for them.

@@ -25,12 +25,15 @@ class ServerLocationTest : public ::testing::Test {
         setenv("TEST_PASSWORD", "pass\xC3\xA9", 1);
     }
 
-    // A folder holding a copy of the server and, as "libnotar2.so", `engine` with the
-    // libraries it loads from its own folder; registered, so the server is found there.
+    // A folder holding a copy of the server with its runtime and, as "libnotar2.so", `engine`
+    // with the libraries it loads from its own folder; registered, so the server is found
+    // there.
     fs::path installServer(const std::string& folder, const std::string& engine) {
         const fs::path dir = scratch_.path() / folder;
         fs::create_directories(dir);
         fs::copy_file(NOTAR2_SERVER, dir / "libnotar2com.so");
+        fs::copy_file(fs::path(NOTAR2_SERVER).parent_path() / "libnotar2comrt.so",
+                      dir / "libnotar2comrt.so");
         if (!engine.empty()) {
             fs::copy_file(engine, dir / "libnotar2.so");
             const fs::path services = fs::path(NOTAR2_SERVER).parent_path() / "libnotar2certsvc.so";

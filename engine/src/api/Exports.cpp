@@ -4,6 +4,7 @@
 #include "api/Dispatch.h"
 #include "api/EngineStrings.h"
 #include "api/ExportGuard.h"
+#include "api/RequestLock.h"
 #include "api/ResultCodes.h"
 #include "paths/SigningPaths.h"
 #include "runtime/LastError.h"
@@ -29,6 +30,7 @@ extern "C" NOTAR_RESULT sign(NOTAR_PROP prop) {
     using namespace notar2;
     return guardExport(
         [&] {
+            const auto serialised = lockRequests();
             writeTrace("Entering Sign()\r\n");
             const Route route = routeRequest(prop);
             switch (route.path) {
@@ -49,7 +51,12 @@ extern "C" NOTAR_RESULT sign(NOTAR_PROP prop) {
 }
 
 extern "C" NOTAR_RESULT verifySignature(NOTAR_PROP prop) {
-    return notar2::guardExport([&] { return notar2::VerifySignature(prop); }, unexpectedFailure);
+    return notar2::guardExport(
+        [&] {
+            const auto serialised = notar2::lockRequests();
+            return notar2::VerifySignature(prop);
+        },
+        unexpectedFailure);
 }
 
 extern "C" void FreeString(char* text) { notar2::freeResultString(text); }
@@ -60,6 +67,7 @@ extern "C" void getVersion(char* buffer) {
 
 int getErrorMsg(char* buffer) {
     notar2::guardExport([&] {
+        const auto serialised = notar2::lockRequests();
         notar2::copyToCallerBuffer(notar2::getLastErrorMessage(), buffer, NOTAR2_TEXT_BUFFER_SIZE);
     });
     return 1;

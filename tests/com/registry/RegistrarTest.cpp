@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -79,6 +81,28 @@ TEST(ComRegistrarTest, RegisteringAgainMergesButForceRemoveReplaces) {
     EXPECT_FALSE(RegKeyExists(kClassKey + "\\Stale"));
     EXPECT_EQ(RegQueryValue(kClassKey + "\\InprocServer32", ""), "/new.so");
     EXPECT_EQ(RegQueryValue(kClassKey + "\\InprocServer32", "ThreadingModel"), "Apartment");
+}
+
+TEST(ComRegistrarTest, RegisteringUnderAnotherCaseLeavesOneKey) {
+    notar2::test::ScratchDir scratch;
+    ASSERT_EQ(RegistrarRegister(kScript, kModule), S_OK);
+    std::string lower = kScript;
+    for (const char* name : {"Notar2COM.Notar.1", "CLSID", "ProgID", "InprocServer32"}) {
+        std::string folded = name;
+        std::transform(folded.begin(), folded.end(), folded.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        for (std::size_t at; (at = lower.find(std::string(name) + " ")) != std::string::npos;) {
+            lower.replace(at, folded.size(), folded);
+        }
+    }
+    ASSERT_EQ(RegistrarRegister(lower, {{"MODULE", "/new.so"}}), S_OK);
+    EXPECT_EQ(RegEnumKeys(""), (std::vector<std::string>{"CLSID", "Notar2COM.Notar.1"}));
+    EXPECT_EQ(RegEnumKeys("CLSID"), std::vector<std::string>{kClsid});
+    EXPECT_EQ(RegQueryValue(kClassKey + "\\InprocServer32", ""), "/new.so");
+
+    ASSERT_EQ(RegistrarUnregister(lower, kModule), S_OK);
+    EXPECT_EQ(RegEnumKeys(""), std::vector<std::string>{"CLSID"});
+    EXPECT_TRUE(RegEnumKeys("CLSID").empty());
 }
 
 TEST(ComRegistrarTest, RemovalKeepsNoRemoveKeys) {

@@ -70,6 +70,25 @@ TEST(ComRegistryTest, CreatesEnumeratesAndDeletesKeys) {
     EXPECT_TRUE(RegEnumKeys("").empty());
 }
 
+TEST(ComRegistryTest, KeyNamesIgnoreCaseAndKeepTheirFirstSpelling) {
+    notar2::test::ScratchDir scratch;
+    ASSERT_EQ(RegSetValue("Notar2COM.Notar\\CLSID", "", "{X}"), S_OK);
+    ASSERT_EQ(RegSetValue("NOTAR2COM.NOTAR\\clsid", "Extra", "1"), S_OK);
+    ASSERT_EQ(RegCreateKey("notar2com.notar\\CurVer"), S_OK);
+    EXPECT_EQ(RegEnumKeys(""), std::vector<std::string>{"Notar2COM.Notar"});
+    EXPECT_EQ(RegEnumKeys("notar2com.NOTAR"), (std::vector<std::string>{"CLSID", "CurVer"}));
+    EXPECT_EQ(RegQueryValue("nOTAR2com.nOTAR\\Clsid", ""), "{X}");
+    EXPECT_EQ(RegQueryValue("Notar2COM.Notar\\CLSID", "Extra"), "1");
+    EXPECT_TRUE(RegKeyExists("NOTAR2COM.NOTAR\\CURVER"));
+    // Only ASCII letters fold: other characters must match as they are.
+    EXPECT_FALSE(RegKeyExists("Notar2COM_Notar"));
+    ASSERT_EQ(RegCreateKey("\xC3\x84"), S_OK);
+    EXPECT_FALSE(RegKeyExists("\xC3\xA4"));
+
+    ASSERT_EQ(RegDeleteTree("NOTAR2COM.notar"), S_OK);
+    EXPECT_EQ(RegEnumKeys(""), std::vector<std::string>{"\xC3\x84"});
+}
+
 TEST(ComRegistryTest, RefusesMalformedPaths) {
     notar2::test::ScratchDir scratch;
     for (const std::string& path :

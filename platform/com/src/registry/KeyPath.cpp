@@ -1,6 +1,7 @@
 #include "KeyPath.h"
 
 #include <cstdio>
+#include <system_error>
 
 namespace notar2::com::registry {
 namespace {
@@ -38,6 +39,49 @@ int hexDigit(char c) {
         return c - 'A' + 10;
     }
     return -1;
+}
+
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (lowerAscii(a[i]) != lowerAscii(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool isFolder(const std::filesystem::path& folder) {
+    std::error_code error;
+    return std::filesystem::symlink_status(folder, error).type() ==
+           std::filesystem::file_type::directory;
+}
+
+// The folder name of the subkey of `parent` called `name` in any case: its own spelling when
+// that exists, else the smallest in byte order of those that match, else `escaped` itself.
+std::string existingSpelling(const std::filesystem::path& parent, std::string_view name,
+                             const std::string& escaped) {
+    if (isFolder(parent / escaped)) {
+        return escaped;
+    }
+    std::string best;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(parent, error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string folder = it->path().filename().string();
+        if (!best.empty() && folder >= best) {
+            continue;
+        }
+        const auto other = unescapeKeyName(folder);
+        if (other && equalIgnoringAsciiCase(*other, name) && isFolder(it->path())) {
+            best = folder;
+        }
+    }
+    return best.empty() ? escaped : best;
 }
 
 }  // namespace
@@ -100,11 +144,12 @@ std::optional<std::filesystem::path> keyFolder(const std::filesystem::path& root
     std::size_t start = 0;
     while (true) {
         const std::size_t end = path.find('\\', start);
-        const auto name = escapeKeyName(path.substr(start, end - start));
-        if (!name) {
+        const std::string_view name = path.substr(start, end - start);
+        const auto escaped = escapeKeyName(name);
+        if (!escaped) {
             return std::nullopt;
         }
-        folder /= *name;
+        folder /= existingSpelling(folder, name, *escaped);
         if (end == std::string_view::npos) {
             return folder;
         }

@@ -18,6 +18,11 @@ std::optional<std::string> unescapeKeyName(std::string_view folder);
 
 // The folder of the key at `path` below `root`; "" is the root.  Nothing when a name in
 // the path is empty (as in "a\\\\b" or "\\a") or cannot be stored.
+//
+// Key names compare without regard to ASCII case, as the platform's registry does: a name
+// that an existing key matches in another case leads to that key's folder, so a key keeps
+// the case it was first written with.  Names below the first that matches no key are spelled
+// as given.
 std::optional<std::filesystem::path> keyFolder(const std::filesystem::path& root,
                                                std::string_view path);
 
