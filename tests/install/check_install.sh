@@ -1,20 +1,25 @@
 #!/usr/bin/env bash
 # Installs the build tree into a temporary prefix and signs and verifies with the installed
-# tool, in a store of its own: the installed libraries must find each other.
+# tool, in a store of its own: the installed libraries must find each other.  Then a C++
+# client built only against the installed headers and pkg-config file, and the installed
+# Python package, sign and verify through the installed automation server and engine.
 #   check_install.sh BUILD_DIR
 set -euo pipefail
 build=$1
+here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 notar2="$work/prefix/bin/notar2"
-for file in bin/notar2 include/Notar2.h; do
+for file in bin/notar2 include/Notar2.h include/Notar2COM.h include/notar2/com/ClassLoader.h \
+    include/notar2/com/Variant.h; do
     [ -e "$work/prefix/$file" ] || { echo "not installed: $file"; exit 1; }
 done
 ls "$work"/prefix/lib*/libnotar2.so "$work"/prefix/lib*/libnotar2certsvc.so \
     "$work"/prefix/lib*/libnotar2com.so "$work"/prefix/bin/notar2-regsvr \
-    "$work"/prefix/lib*/pkgconfig/notar2.pc >/dev/null
+    "$work"/prefix/lib*/pkgconfig/notar2.pc "$work"/prefix/lib*/libnotar2comrt.so \
+    "$work"/prefix/lib*/pkgconfig/notar2-automation.pc >/dev/null
 
 # The pkg-config file points into the tree it was installed with.
 include=$(PKG_CONFIG_PATH=$(dirname "$work"/prefix/lib*/pkgconfig/notar2.pc) \
@@ -32,4 +37,50 @@ printf 'secret' > password
 # The installed automation server registers itself from where it was installed.
 "$work/prefix/bin/notar2-regsvr" "$work"/prefix/lib*/libnotar2com.so | grep -q '^registered '
 [ -d "$work/registry/CLSID" ] || { echo "automation server not registered"; exit 1; }
-echo "installed tool signs and verifies; installed server registers"
+
+# A C++ client of the automation objects, compiled against nothing but the installed tree.
+export PKG_CONFIG_PATH=$(dirname "$work"/prefix/lib*/pkgconfig/notar2-automation.pc)
+flags=$(pkg-config --cflags --libs notar2-automation)
+case "$flags" in *"$build"*|*"$here"*) echo "pkg-config names the build tree: $flags"; exit 1;; esac
+cp "$here/automation_client.cpp" client.cpp
+# shellcheck disable=SC2086
+c++ client.cpp $flags -o client
+./client "$work/note.txt" < password > client.sig.xml
+# The engine's Object carries no namespace; no reference covers its name here.
+sed 's/<Object\b/<ds:Object/; s/<\/Object>/<\/ds:Object>/' client.sig.xml > client.ds.xml
+xmlsec1 --verify --hmackey password client.ds.xml >/dev/null 2>&1 ||
+    { echo "xmlsec1 rejects the C++ client's signature"; exit 1; }
+
+# The installed Python package, with nothing of the build tree or the source on its path.
+python_dir=$(cd "$work/prefix" && ls -d lib/python3*/dist-packages | head -n 1)
+[ -f "$work/prefix/$python_dir/notar2/__init__.py" ] ||
+    { echo "Python package not installed"; exit 1; }
+unset NOTAR2_LIBRARY
+PYTHONPATH="$work/prefix/$python_dir" PYTHONNOUSERSITE=1 python3 - "$work" <<'PYTHON'
+import pathlib, sys
+import notar2
+from notar2.automation import Dispatch
+
+work = pathlib.Path(sys.argv[1])
+assert str(work) in notar2.__file__, notar2.__file__
+note = work / "note.txt"
+engine = notar2.Engine()
+signed = engine.sign(note, sig_type=notar2.SigType.ENVELOPING, hmac_password="secret")
+(work / "python.sig.xml").write_bytes(signed.xml)
+checked = engine.verify(work / "python.sig.xml", hmac_password="secret")
+assert checked.code == 1, checked
+
+notar = Dispatch("Notar2COM.Notar")
+prop = notar.CreatePropObject()
+prop.cFileNames = str(note)
+prop.sigType = 2
+prop.hmacPassword = "secret"
+result = notar.Sign(prop)
+assert result.error == 1, result.error
+(work / "automation.sig.xml").write_text(result.xml)
+prop.cFileNames = str(work / "automation.sig.xml")
+prop.hmacPassword = "secret"
+assert notar.Verify(prop).error == 1
+PYTHON
+echo "installed tool signs and verifies; installed server registers;" \
+    "C++ and Python clients sign through the installed tree"
