@@ -1,0 +1,47 @@
+"""Notar2 from Python: XML signatures through the toolkit's engine, libnotar2.so.
+
+    import notar2
+    engine = notar2.Engine()
+    result = engine.sign("report.pdf", sig_type=notar2.SigType.ENVELOPING,
+                         hmac_password="secret")
+    open("report.sig.xml", "wb").write(result.xml)
+    engine.verify("report.sig.xml", hmac_password="secret")
+
+Failures raise EngineError or one of its subclasses; a signature made (or valid) whose
+certificate check failed comes back as a Result with the check's code (-13 to -40).
+``notar2.automation`` drives the automation objects by name, as scripts do.
+
+Calls are serialised: the engine takes one process-wide lock per request, and this package
+holds its own lock from the call until the engine's message about it has been read.  Threads
+may share an Engine and call it at the same time, but the requests run one after another.
+"""
+
+from .codes import RESULT_TEXTS, is_certificate_check_code, result_text
+from .engine import Engine, Result, SigType
+from .errors import (
+    DocumentError,
+    EngineError,
+    EngineNotFoundError,
+    InvalidSignatureError,
+    PasswordMissingError,
+    RequestRefusedError,
+    SigningKeyError,
+)
+
+__version__ = "2.0.0"
+
+__all__ = [
+    "DocumentError",
+    "Engine",
+    "EngineError",
+    "EngineNotFoundError",
+    "InvalidSignatureError",
+    "PasswordMissingError",
+    "RESULT_TEXTS",
+    "RequestRefusedError",
+    "Result",
+    "SigType",
+    "SigningKeyError",
+    "is_certificate_check_code",
+    "result_text",
+]

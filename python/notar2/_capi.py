@@ -1,0 +1,66 @@
+"""The engine's C interface (Notar2.h) as ctypes declarations, and nothing more."""
+
+import ctypes
+
+SIG_TYPE_DETACHED = 0
+SIG_TYPE_ENVELOPED = 1
+SIG_TYPE_ENVELOPING = 2
+
+# What getVersion() and getErrorMsg() write into.
+TEXT_BUFFER_SIZE = 1000
+
+SIGN_SYMBOL = "sign"
+VERIFY_SYMBOL = "verifySignature"
+FREESTRING_SYMBOL = "FreeString"
+GETVERSION_SYMBOL = "getVersion"
+# getErrorMsg has C++ linkage.
+GETERRORMSG_SYMBOL = "_Z11getErrorMsgPc"
+
+SYMBOLS = (SIGN_SYMBOL, VERIFY_SYMBOL, FREESTRING_SYMBOL, GETVERSION_SYMBOL, GETERRORMSG_SYMBOL)
+
+
+class NOTAR_PROP(ctypes.Structure):
+    """The request; its strings stay ours and only need to live for the call."""
+
+    _fields_ = [
+        ("cFileNames", ctypes.c_char_p),
+        ("xmlNodePaths", ctypes.c_char_p),
+        ("sigType", ctypes.c_int32),
+        ("bShowDlg", ctypes.c_ubyte),
+        ("bCheckCRL", ctypes.c_ubyte),
+        ("cURIId", ctypes.c_char_p),
+        ("cSigId", ctypes.c_char_p),
+        ("hmacPassword", ctypes.c_char_p),
+    ]
+
+
+class NOTAR_RESULT(ctypes.Structure):
+    """The answer.  The strings are the engine's: read them, then hand them to FreeString."""
+
+    # Plain pointers, not c_char_p: ctypes would copy a c_char_p and lose the address to free.
+    _fields_ = [
+        ("xml", ctypes.c_void_p),
+        ("status", ctypes.c_void_p),
+        ("error", ctypes.c_int32),
+    ]
+
+
+class EngineFunctions:
+    """The five exports of a loaded libnotar2.so, with their prototypes."""
+
+    def __init__(self, library):
+        self.sign = library[SIGN_SYMBOL]
+        self.sign.argtypes = [NOTAR_PROP]
+        self.sign.restype = NOTAR_RESULT
+        self.verify = library[VERIFY_SYMBOL]
+        self.verify.argtypes = [NOTAR_PROP]
+        self.verify.restype = NOTAR_RESULT
+        self.free_string = library[FREESTRING_SYMBOL]
+        self.free_string.argtypes = [ctypes.c_void_p]
+        self.free_string.restype = None
+        self.get_version = library[GETVERSION_SYMBOL]
+        self.get_version.argtypes = [ctypes.c_char_p]
+        self.get_version.restype = None
+        self.get_error_msg = library[GETERRORMSG_SYMBOL]
+        self.get_error_msg.argtypes = [ctypes.c_char_p]
+        self.get_error_msg.restype = ctypes.c_int

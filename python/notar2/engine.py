@@ -1,0 +1,231 @@
+"""notar2.Engine: signing and verifying through libnotar2.so's C interface."""
+
+import ctypes
+import dataclasses
+import enum
+import os
+import threading
+
+from . import _capi, _library
+from .codes import SUCCESS, is_certificate_check_code, result_text
+from .errors import EngineError, EngineNotFoundError, error_for
+
+# The engine keeps its last failure's message process-wide, so the call and the reading of its
+# message happen under one lock: the message then belongs to that call.  The engine also takes
+# a process-wide lock of its own per call; requests never run side by side either way.
+_call_lock = threading.Lock()
+
+# Names the engine reads as web resources; the rest are local files.
+_URL_PREFIXES = ("http://", "https://", "ftp://")
+
+
+class SigType(enum.IntEnum):
+    """Where the signature sits relative to what it signs."""
+
+    DETACHED = _capi.SIG_TYPE_DETACHED
+    ENVELOPED = _capi.SIG_TYPE_ENVELOPED
+    ENVELOPING = _capi.SIG_TYPE_ENVELOPING
+
+
+@dataclasses.dataclass(frozen=True)
+class Result:
+    """What a request produced.
+
+    ``xml`` is the signed document (None from verify), ``status`` the four status characters
+    (time, chain, signature value, revocation: '1', '0' or 'X') and ``code`` the result code:
+    1 on success, -13 to -40 when the signature was made or is valid but a certificate check
+    failed.
+    """
+
+    xml: bytes | None
+    status: str
+    code: int
+
+    @property
+    def text(self):
+        """The code's text from the shared result-code table ("None" for success)."""
+        return result_text(self.code)
+
+    @property
+    def ok(self):
+        return self.code == SUCCESS
+
+
+def _is_url(name):
+    return name.startswith(_URL_PREFIXES)
+
+
+def _is_network_path(name):
+    # "\\server\share" is passed as it is: the engine accepts a doubled backslash only there.
+    return name.startswith("\\\\")
+
+
+def _absolute(name):
+    if not name or _is_url(name) or _is_network_path(name):
+        return name
+    return os.path.abspath(name)
+
+
+def _path_text(name):
+    if isinstance(name, os.PathLike):
+        name = os.fspath(name)
+    if isinstance(name, bytes):
+        name = os.fsdecode(name)
+    if not isinstance(name, str):
+        raise TypeError(
+            f"a file name must be a str or an os.PathLike, not {type(name).__name__}"
+        )
+    return name
+
+
+def file_list(file_names):
+    """The engine's cFileNames for `file_names`: local names made absolute, joined by ";".
+
+    A str may already be a ";"-separated list, as the C interface takes it (its separators,
+    a trailing one included, are kept); a URL passes as it is.  A list or tuple gives one name
+    per entry.
+    """
+    if isinstance(file_names, str):
+        if _is_url(file_names):
+            return file_names
+        return ";".join(_absolute(part) for part in file_names.split(";"))
+    if isinstance(file_names, os.PathLike):
+        names = [file_names]
+    elif isinstance(file_names, (list, tuple)):
+        names = list(file_names)
+        if not names:
+            raise ValueError("no file names given")
+    else:
+        raise TypeError(
+            "file_names must be a str, an os.PathLike or a list of them, "
+            f"not {type(file_names).__name__}"
+        )
+    texts = []
+    for name in names:
+        text = _path_text(name)
+        if ";" in text and not _is_url(text):
+            raise ValueError(f"a file name cannot contain ';': {text!r}")
+        texts.append(_absolute(text))
+    return ";".join(texts)
+
+
+def _text(value, what):
+    """A request string as the engine's UTF-8 bytes; None stays None."""
+    if value is None:
+        return None
+    if isinstance(value, str):
+        value = value.encode("utf-8", "surrogateescape")
+    elif not isinstance(value, (bytes, bytearray)):
+        raise TypeError(f"{what} must be a str or bytes, not {type(value).__name__}")
+    if b"\0" in value:
+        raise ValueError(f"{what} cannot contain a NUL character")
+    return bytes(value)
+
+
+def _sig_type(value):
+    if isinstance(value, bool) or not isinstance(value, int):
+        raise TypeError(f"sig_type must be a SigType or an int, not {type(value).__name__}")
+    if not -(2**31) <= value < 2**31:
+        raise ValueError(f"sig_type out of range: {value}")
+    return int(value)
+
+
+class Engine:
+    """The signing engine, loaded from libnotar2.so.
+
+    ``library`` names the file; without it the engine is looked for through NOTAR2_LIBRARY,
+    the install this package belongs to, the build tree and the loader's search.  Raises
+    EngineNotFoundError, naming where it looked, when none of them loads.
+    """
+
+    def __init__(self, library=None):
+        try:
+            loaded, self.library_path = _library.load_first(
+                _library.engine_candidates(library), _capi.SYMBOLS
+            )
+        except OSError as error:
+            raise EngineNotFoundError(f"{_library.ENGINE_FILE} not loaded; {error}") from None
+        self._library = loaded  # keeps the library loaded while its functions are in use
+        self._functions = _capi.EngineFunctions(loaded)
+
+    def __repr__(self):
+        return f"<notar2.Engine {self.library_path}>"
+
+    @property
+    def version(self):
+        """The engine's version line, without its line end."""
+        buffer = ctypes.create_string_buffer(_capi.TEXT_BUFFER_SIZE)
+        self._functions.get_version(buffer)
+        return buffer.value.decode("utf-8", "replace").rstrip("\r\n")
+
+    def sign(
+        self,
+        file_names,
+        *,
+        node_paths=None,
+        sig_type=SigType.DETACHED,
+        show_dialog=False,
+        check_crl=False,
+        uri_ids=None,
+        signature_id=None,
+        hmac_password=None,
+    ):
+        """Signs a file, several files, elements of an XML document or a web resource.
+
+        Returns a Result; raises an EngineError subclass unless the signature was made (a
+        certificate problem comes back in the Result's code with the signature in its xml).
+        """
+        fields = {
+            "cFileNames": _text(file_list(file_names), "file_names"),
+            "xmlNodePaths": _text(node_paths, "node_paths"),
+            "sigType": _sig_type(sig_type),
+            "bShowDlg": 1 if show_dialog else 0,
+            "bCheckCRL": 1 if check_crl else 0,
+            "cURIId": _text(uri_ids, "uri_ids"),
+            "cSigId": _text(signature_id, "signature_id"),
+            "hmacPassword": _text(hmac_password, "hmac_password"),
+        }
+        return self._request(self._functions.sign, _capi.NOTAR_PROP(**fields))
+
+    def verify(self, file_name, *, show_dialog=False, check_crl=False, hmac_password=None):
+        """Verifies the signature document `file_name` (an HMAC signature needs its password).
+
+        Returns a Result (xml None); raises an EngineError subclass when the signature is not
+        valid or cannot be checked, but not for a certificate problem of a valid signature.
+        """
+        if isinstance(file_name, (list, tuple)):
+            raise TypeError("verify takes one signature document")
+        fields = {
+            "cFileNames": _text(file_list(file_name), "file_name"),
+            "sigType": _capi.SIG_TYPE_DETACHED,
+            "bShowDlg": 1 if show_dialog else 0,
+            "bCheckCRL": 1 if check_crl else 0,
+            "hmacPassword": _text(hmac_password, "hmac_password"),
+        }
+        return self._request(self._functions.verify, _capi.NOTAR_PROP(**fields))
+
+    def _request(self, function, prop):
+        with _call_lock:
+            answer = function(prop)
+            try:
+                xml = ctypes.string_at(answer.xml) if answer.xml else None
+                status = ctypes.string_at(answer.status) if answer.status else b""
+            finally:
+                self._functions.free_string(answer.xml)
+                self._functions.free_string(answer.status)
+            code = answer.error
+            # No status means the request was refused before any work: the engine recorded
+            # nothing for it, and its message would be an earlier request's.
+            message = self._error_message() if code != SUCCESS and status else ""
+            status = status.decode("ascii", "replace")
+        if code == SUCCESS or is_certificate_check_code(code):
+            return Result(xml=xml, status=status, code=code)
+        raise error_for(code, message, status or None)
+
+    def _error_message(self):
+        buffer = ctypes.create_string_buffer(_capi.TEXT_BUFFER_SIZE)
+        self._functions.get_error_msg(buffer)
+        return buffer.value.decode("utf-8", "replace")
+
+
+__all__ = ["Engine", "EngineError", "Result", "SigType", "file_list"]

@@ -1,0 +1,69 @@
+"""The exceptions of the engine layer: one family, with a subclass per kind of failure."""
+
+from .codes import result_text
+
+
+class EngineError(Exception):
+    """The engine failed a request.
+
+    ``code`` is the engine's result code, ``text`` its text from the shared table, ``message``
+    what the engine recorded about the failure (often empty) and ``status`` the four-character
+    status line when the engine gave one.
+    """
+
+    def __init__(self, code, message="", *, status=None, text=None):
+        self.code = code
+        self.text = text if text is not None else result_text(code)
+        self.message = message
+        self.status = status
+        super().__init__(code, message)
+
+    def __str__(self):
+        described = f"{self.text} (code {self.code})" if self.code is not None else self.text
+        return f"{described}: {self.message}" if self.message else described
+
+
+class RequestRefusedError(EngineError):
+    """The request itself was refused before any work (codes -44 to -47)."""
+
+
+class SigningKeyError(EngineError):
+    """No signing key could be had: no certificate chosen, no private key, no store (-2 to -5,
+    -42)."""
+
+
+class DocumentError(EngineError):
+    """The document could not be read or parsed, or holds no signature (-7 to -9)."""
+
+
+class InvalidSignatureError(EngineError):
+    """The signature does not verify (-12)."""
+
+
+class PasswordMissingError(EngineError):
+    """An HMAC signature was given to verify without a password (-43)."""
+
+
+class EngineNotFoundError(EngineError):
+    """libnotar2.so could not be loaded.  ``code`` is None: the engine never ran."""
+
+    def __init__(self, message):
+        super().__init__(None, message, text="The engine library could not be loaded")
+
+
+_KINDS = (
+    (range(-47, -43), RequestRefusedError),
+    (range(-5, -1), SigningKeyError),
+    (range(-42, -41), SigningKeyError),
+    (range(-9, -6), DocumentError),
+    (range(-12, -11), InvalidSignatureError),
+    (range(-43, -42), PasswordMissingError),
+)
+
+
+def error_for(code, message="", status=None):
+    """The exception that fits the engine's failure `code`."""
+    for codes, kind in _KINDS:
+        if code in codes:
+            return kind(code, message, status=status)
+    return EngineError(code, message, status=status)
