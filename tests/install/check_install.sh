@@ -3,9 +3,10 @@
 # tool, in a store of its own: the installed libraries must find each other.  Then a C++
 # client built only against the installed headers and pkg-config file, and the installed
 # Python package, sign and verify through the installed automation server and engine.
-#   check_install.sh BUILD_DIR
+#   check_install.sh BUILD_DIR [clients|tool-only]
 set -euo pipefail
 build=$1
+clients=${2:-clients}
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -37,6 +38,10 @@ printf 'secret' > password
 # The installed automation server registers itself from where it was installed.
 "$work/prefix/bin/notar2-regsvr" "$work"/prefix/lib*/libnotar2com.so | grep -q '^registered '
 [ -d "$work/registry/CLSID" ] || { echo "automation server not registered"; exit 1; }
+if [ "$clients" = tool-only ]; then
+    echo "installed tool signs and verifies; installed server registers"
+    exit 0
+fi
 
 # A C++ client of the automation objects, compiled against nothing but the installed tree.
 export PKG_CONFIG_PATH=$(dirname "$work"/prefix/lib*/pkgconfig/notar2-automation.pc)
