@@ -12,6 +12,7 @@ packages=(
     qt6-base-dev
     # tests
     libgtest-dev libgmock-dev libcpp-httplib-dev xmlsec1 python3 python3-lxml python3-cryptography
+    python3-pytest python3-pip
     xvfb xauth
     # benchmarks
     libbenchmark-dev hyperfine

@@ -1,0 +1,361 @@
+"""notar2.Engine over the real libnotar2.so: every request field reaches the engine (what it
+signs passes xmlsec1 and its own verification), failures raise the right exception, and a
+certificate problem comes back as a Result."""
+
+import ast
+import dataclasses
+import os
+import pathlib
+import re
+import subprocess
+import sys
+
+import pytest
+
+import notar2
+from helpers import PASSWORD, renamed_object, write, xmlsec_verify
+
+SOURCE_DIR = pathlib.Path(__file__).resolve().parents[2]
+
+DOCUMENT = (
+    '<?xml version="1.0" encoding="UTF-8"?>\n'
+    '<root><a>alpha</a><b><b0>beta zero</b0><b1 Id="old">beta one</b1></b><c>gamma</c>'
+    "</root>\n"
+)
+
+
+@pytest.fixture
+def documents(scratch):
+    write(scratch, "notes.txt", "first file\n")
+    write(scratch, "report.pdf", "%PDF-1.4 not really\n")
+    write(scratch, "doc.xml", DOCUMENT)
+    return scratch
+
+
+@dataclasses.dataclass(frozen=True)
+class SignCase:
+    name: str
+    file_names: object
+    options: dict
+    hmac: bool
+    # xmlsec1 needs Object renamed (enveloping, Object itself not referenced).
+    renamed: bool = False
+    id_elements: tuple = ()
+    # Text the signed document must hold; "{dir}" stands for the test's folder.
+    expected: tuple = ()
+
+
+SIGN_CASES = [
+    SignCase(
+        "one file detached, relative name",
+        "notes.txt",
+        {},
+        True,
+        expected=('URI="file://{dir}/notes.txt"',),
+    ),
+    SignCase(
+        "one file enveloping, path object",
+        pathlib.Path("notes.txt"),
+        {"sig_type": notar2.SigType.ENVELOPING},
+        False,
+        renamed=True,
+        id_elements=("Object",),
+        expected=('<Object Encoding="Base64" Id="data1" MimeType="text/plain"',),
+    ),
+    SignCase(
+        "XML document enveloped",
+        "doc.xml",
+        {"node_paths": "X;", "sig_type": notar2.SigType.ENVELOPED},
+        False,
+        expected=("enveloped-signature", 'URI=""'),
+    ),
+    SignCase(
+        "XML element enveloping",
+        "doc.xml",
+        {"node_paths": "0;X;", "sig_type": notar2.SigType.ENVELOPING},
+        True,
+        renamed=True,
+        id_elements=("root",),
+        expected=('<root Id="data1">',),
+    ),
+    SignCase(
+        "XML element detached with its own Id",
+        "doc.xml",
+        {"node_paths": "1;1;X;", "uri_ids": "fresh;"},
+        True,
+        id_elements=("b1",),
+        expected=('<b1 Id="fresh">', 'URI="#fresh"'),
+    ),
+    SignCase(
+        "three XML elements, one listed Id",
+        "doc.xml",
+        {"node_paths": "0;X;1;X;2;X;", "uri_ids": "a", "sig_type": 0},
+        False,
+        id_elements=("a", "b", "c"),
+        expected=('<a Id="a">', '<b Id="a1">', '<c Id="a2">'),
+    ),
+    SignCase(
+        "several files enveloping",
+        [pathlib.Path("notes.txt"), "report.pdf"],
+        {"sig_type": notar2.SigType.ENVELOPING},
+        True,
+        renamed=True,
+        id_elements=("Object",),
+        expected=('Id="data1" MimeType="text/plain"', 'Id="data2" MimeType="application/pdf"'),
+    ),
+    SignCase(
+        "several files detached",
+        ("notes.txt", "{dir}/report.pdf"),
+        {},
+        False,
+        expected=('URI="file://{dir}/notes.txt"', 'URI="file://{dir}/report.pdf"'),
+    ),
+    SignCase(
+        "a list in one string",
+        "notes.txt;report.pdf",
+        {"show_dialog": True},
+        True,
+        expected=('URI="file://{dir}/notes.txt"', 'URI="file://{dir}/report.pdf"'),
+    ),
+    SignCase(
+        "signature id carried",
+        "notes.txt",
+        {"signature_id": "sig-7", "check_crl": False},
+        True,
+    ),
+]
+
+
+def _expand(value, folder):
+    if isinstance(value, str):
+        return value.replace("{dir}", str(folder))
+    if isinstance(value, (list, tuple)):
+        return type(value)(_expand(item, folder) for item in value)
+    return value
+
+
+def _tampered(xml):
+    """`xml` with the first character of its signature value changed."""
+    at = xml.index(b"<ds:SignatureValue>") + len(b"<ds:SignatureValue>")
+    return xml[:at] + (b"B" if xml[at : at + 1] == b"A" else b"A") + xml[at + 1 :]
+
+
+@pytest.mark.parametrize("case", SIGN_CASES, ids=lambda case: case.name)
+def test_sign_passes_every_field_to_the_engine(case, engine, documents, signer, hmac_key):
+    password = PASSWORD if case.hmac else None
+    result = engine.sign(
+        _expand(case.file_names, documents), hmac_password=password, **case.options
+    )
+    assert isinstance(result, notar2.Result)
+    assert (result.code, result.ok, result.status) == (1, True, "XXXX" if case.hmac else "11XX")
+    text = result.xml.decode("utf-8")
+    for expected in case.expected:
+        assert _expand(expected, documents) in text
+    assert ("xmldsig#hmac-sha1" if case.hmac else "xmldsig#rsa-sha1") in text
+
+    checked = renamed_object(result.xml) if case.renamed else result.xml
+    keys = (
+        {"hmac_key": hmac_key}
+        if case.hmac
+        else {"trusted": documents / "root.pem", "untrusted": documents / "intermediate.pem"}
+    )
+    code, output = xmlsec_verify(
+        write(documents, "checked.xml", checked), id_elements=case.id_elements, **keys
+    )
+    assert code == 0, output
+    code, output = xmlsec_verify(
+        write(documents, "changed.xml", _tampered(checked)), id_elements=case.id_elements, **keys
+    )
+    assert code != 0, "a changed signature verified"
+
+    signed = write(documents, "signed.xml", result.xml)
+    verdict = engine.verify(signed.name, hmac_password=password)
+    assert (verdict.code, verdict.xml, verdict.status) == (1, None, "XX1X" if case.hmac else "111X")
+
+
+def test_incomplete_chain_comes_back_as_a_result(engine, documents, hierarchy, monkeypatch):
+    import pki
+
+    store = pki.Store(documents / "store")
+    store.install(hierarchy, intermediate=False)
+    certificate = hierarchy.issue("Python Signer Without Chain")
+    store.add_to_my(certificate, "signer")
+    monkeypatch.setenv("NOTAR2_CERT", certificate.thumbprint())
+
+    result = engine.sign("notes.txt")
+    assert (result.code, result.ok, result.status) == (-22, False, "10XX")
+    assert result.text == notar2.RESULT_TEXTS[-22] == "The certificate chain is not complete."
+    # The signature itself is whole: with the chain given, xmlsec1 accepts it.
+    write(documents, "root.pem", hierarchy.root.pem())
+    write(documents, "intermediate.pem", hierarchy.intermediate.pem())
+    code, output = xmlsec_verify(
+        write(documents, "signed.xml", result.xml),
+        trusted=documents / "root.pem",
+        untrusted=documents / "intermediate.pem",
+    )
+    assert code == 0, output
+
+
+def _signed_with_password(engine, folder):
+    return write(folder, "signed.xml", engine.sign("notes.txt", hmac_password=PASSWORD).xml)
+
+
+FAILURES = [
+    # name, call, exception, code, text in the engine's message
+    ("doubled backslash", lambda e, d: e.sign("a\\\\b.txt", hmac_password="p"),
+     notar2.RequestRefusedError, -44, None),
+    ("detached signature of the root",
+     lambda e, d: e.sign("doc.xml", node_paths="X;", hmac_password="p"),
+     notar2.RequestRefusedError, -45, None),
+    ("unknown signature type", lambda e, d: e.sign("notes.txt", sig_type=7, hmac_password="p"),
+     notar2.RequestRefusedError, -46, None),
+    ("XML document without node paths",
+     lambda e, d: e.sign("doc.xml", sig_type=notar2.SigType.ENVELOPED, hmac_password="p"),
+     notar2.RequestRefusedError, -47, None),
+    ("missing XML document",
+     lambda e, d: e.sign("gone.xml", node_paths="X;", sig_type=1, hmac_password="p"),
+     notar2.DocumentError, -7, "gone.xml"),
+    ("missing signature document", lambda e, d: e.verify("gone.xml"),
+     notar2.DocumentError, -7, "gone.xml"),
+    ("no certificate chosen", lambda e, d: e.sign("notes.txt"),
+     notar2.SigningKeyError, -3, None),
+    ("wrong password", lambda e, d: e.verify(_signed_with_password(e, d), hmac_password="wrong"),
+     notar2.InvalidSignatureError, -12, None),
+    ("password missing", lambda e, d: e.verify(_signed_with_password(e, d)),
+     notar2.PasswordMissingError, -43, None),
+]
+
+
+@pytest.mark.parametrize(
+    "name, call, kind, code, message", FAILURES, ids=[row[0] for row in FAILURES]
+)
+def test_failures_raise_by_kind(name, call, kind, code, message, engine, documents):
+    with pytest.raises(kind) as raised:
+        call(engine, documents)
+    error = raised.value
+    assert isinstance(error, notar2.EngineError)
+    assert error.code == code
+    assert error.text == notar2.result_text(code)
+    assert error.text in str(error) and str(code) in str(error)
+    if message is not None:
+        assert message in error.message
+
+
+def test_a_refusal_carries_no_earlier_message(engine, documents):
+    with pytest.raises(notar2.DocumentError) as first:
+        engine.verify("gone.xml")
+    assert "gone.xml" in first.value.message
+    with pytest.raises(notar2.RequestRefusedError) as refused:
+        engine.sign("notes.txt", sig_type=9, hmac_password="p")
+    assert refused.value.message == ""
+
+
+@pytest.mark.parametrize(
+    "file_names, error",
+    [
+        (42, TypeError),
+        (None, TypeError),
+        (b"notes.txt", TypeError),
+        ([42], TypeError),
+        ({"notes.txt"}, TypeError),
+        ([], ValueError),
+        (["a;b.txt"], ValueError),
+    ],
+    ids=["int", "None", "bytes", "list of int", "set", "empty list", "';' in a list entry"],
+)
+def test_wrong_file_names_fail_before_the_engine(file_names, error, engine, documents):
+    with pytest.raises(error):
+        engine.sign(file_names, hmac_password="p")
+
+
+def test_a_result_is_no_file_name(engine, documents):
+    result = engine.sign("notes.txt", hmac_password="p")
+    with pytest.raises(TypeError):
+        engine.sign(result, hmac_password="p")
+    with pytest.raises(TypeError):
+        engine.verify(result)
+
+
+@pytest.mark.parametrize(
+    "names, expected",
+    [
+        ("notes.txt", "{dir}/notes.txt"),
+        ("sub/../notes.txt;", "{dir}/notes.txt;"),
+        ("/abs/a.txt;rel.txt", "/abs/a.txt;{dir}/rel.txt"),
+        ([pathlib.Path("a"), "/b"], "{dir}/a;/b"),
+        ("http://example.invalid/a;b", "http://example.invalid/a;b"),
+        ("https://example.invalid/x", "https://example.invalid/x"),
+        ("ftp://example.invalid/x", "ftp://example.invalid/x"),
+        ("\\\\server\\share\\x.txt", "\\\\server\\share\\x.txt"),
+    ],
+)
+def test_file_names_are_made_absolute(names, expected, scratch):
+    assert notar2.engine.file_list(names) == _expand(expected, os.getcwd())
+
+
+def test_version(engine):
+    assert engine.version.startswith("Notar 2.0 ")
+    assert not engine.version.endswith(("\r", "\n"))
+    assert os.path.samefile(engine.library_path, os.environ["NOTAR2_LIBRARY"])
+
+
+@pytest.mark.parametrize("kind", ["missing file", "not a library", "library without the exports"])
+def test_engine_not_found(kind, scratch, monkeypatch):
+    if kind == "missing file":
+        library = scratch / "nowhere" / "libnotar2.so"
+    elif kind == "not a library":
+        library = write(scratch, "libnotar2.so", "not an ELF file")
+    else:
+        library = pathlib.Path(os.environ["NOTAR2_SERVER"])
+    monkeypatch.setenv("NOTAR2_LIBRARY", str(library))
+    with pytest.raises(notar2.EngineNotFoundError) as raised:
+        notar2.Engine()
+    assert isinstance(raised.value, notar2.EngineError)
+    assert raised.value.code is None
+    assert str(library) in str(raised.value) and "NOTAR2_LIBRARY" in str(raised.value)
+    # An explicit library argument is tried alone, too.
+    monkeypatch.delenv("NOTAR2_LIBRARY")
+    with pytest.raises(notar2.EngineNotFoundError, match=re.escape(str(library))):
+        notar2.Engine(library=library)
+
+
+def test_module_prints_the_version(scratch):
+    run = subprocess.run(
+        [sys.executable, "-m", "notar2", "--version"], capture_output=True, text=True, check=False
+    )
+    assert run.returncode == 0, run.stderr
+    version, where = run.stdout.splitlines()
+    assert version.startswith("Notar 2.0 ")
+    assert os.path.samefile(where.removeprefix("library: "), os.environ["NOTAR2_LIBRARY"])
+
+    missing = dict(os.environ, NOTAR2_LIBRARY=str(scratch / "none" / "libnotar2.so"))
+    run = subprocess.run(
+        [sys.executable, "-m", "notar2", "--version"],
+        capture_output=True,
+        text=True,
+        env=missing,
+        check=False,
+    )
+    assert run.returncode == 1
+    assert "none/libnotar2.so" in run.stderr and run.stdout == ""
+
+
+def _cpp_result_texts():
+    """The shared table as common/src/ResultTexts.cpp has it."""
+    source = (SOURCE_DIR / "common" / "src" / "ResultTexts.cpp").read_text()
+    table = source[source.index("kTexts[] = {") : source.index("};", source.index("kTexts[]"))]
+    rows = re.findall(r'\{\s*(-?\d+)\s*,((?:\s*"(?:[^"\\]|\\.)*")+)\s*\}', table)
+    literal = r'"(?:[^"\\]|\\.)*"'
+    return {
+        int(code): "".join(ast.literal_eval(part) for part in re.findall(literal, text))
+        for code, text in rows
+    }
+
+
+def test_result_texts_match_the_shared_table():
+    cpp = _cpp_result_texts()
+    assert len(cpp) > 40
+    assert notar2.RESULT_TEXTS == cpp
+    assert notar2.result_text(1) == notar2.result_text(-41) == "None"
+    checks = [code for code in range(-50, 2) if notar2.is_certificate_check_code(code)]
+    assert checks == list(range(-40, -12))
