@@ -278,7 +278,7 @@ constexpr SampleRow kPythonRows[] = {
     {0, R"(    ))"},  // 17
     {0, R"(except notar2.EngineError as error:)"},  // 18
     {0, R"(    print(f"Error: {error.code} {error.text}", file=sys.stderr))"},  // 19
-    {0, R"(    print(error.message, file=sys.stderr))"},  // 20
+    {0, R"(    print(f"Message: {error.message}", file=sys.stderr))"},  // 20
     {0, R"(    sys.exit(1))"},  // 21
     {1, R"(print(f"Error: {result.code}", file=sys.stderr))"},  // 22
     {0, R"(print(f"Status: {result.status}", file=sys.stderr))"},  // 23
@@ -308,7 +308,7 @@ constexpr SampleRow kPythonComRows[] = {
     {0, R"(    res = notar.sign(prop))", Condition::S},  // 16
     {0, R"(    res = notar.verify(prop))", Condition::V},  // 17
     {0, R"(except AutomationError as error:)"},  // 18
-    {0, R"(    print(f"Error: {error.hresult & 0xFFFFFFFF:#010x} {error.text}", file=sys.stderr))"},  // 19
+    {0, R"(    print(f"Error: {error.hresult:#010x} {error.text}", file=sys.stderr))"},  // 19
     {0, R"(    sys.exit(1))"},  // 20
     {1, R"(print(f"Error: {res.error}", file=sys.stderr))"},  // 21
     {0, R"(print(f"Status: {res.status}", file=sys.stderr))"},  // 22
