@@ -27,7 +27,7 @@ import ctypes
 import threading
 
 from . import _comrt
-from ._comrt import S_FALSE, S_OK
+from ._comrt import S_FALSE
 
 _HRESULTS = {
     0x00000001: ("S_FALSE", "the call returned no result"),
@@ -191,6 +191,17 @@ class Dispatch:
 
     def __enter__(self):
         return self
+
+    # A copy shares the object with a reference of its own; a plain copy of the attributes
+    # would give the one reference back twice.
+    def __copy__(self):
+        return Dispatch(self)
+
+    def __deepcopy__(self, memo):
+        return Dispatch(self)
+
+    def __reduce_ex__(self, protocol):
+        raise TypeError("an automation object lives in its process and cannot be pickled")
 
     def __exit__(self, *exception):
         self.close()

@@ -8,7 +8,7 @@ import threading
 
 from . import _capi, _library
 from .codes import SUCCESS, is_certificate_check_code, result_text
-from .errors import EngineError, EngineNotFoundError, error_for
+from .errors import EngineNotFoundError, error_for
 
 # The engine keeps its last failure's message process-wide, so the call and the reading of its
 # message happen under one lock: the message then belongs to that call.  The engine also takes
@@ -228,4 +228,4 @@ class Engine:
         return buffer.value.decode("utf-8", "replace")
 
 
-__all__ = ["Engine", "EngineError", "Result", "SigType", "file_list"]
+__all__ = ["Engine", "Result", "SigType", "file_list"]

@@ -50,6 +50,9 @@ class EngineNotFoundError(EngineError):
     def __init__(self, message):
         super().__init__(None, message, text="The engine library could not be loaded")
 
+    def __reduce__(self):
+        return type(self), (self.message,)
+
 
 _KINDS = (
     (range(-47, -43), RequestRefusedError),

@@ -1,8 +1,10 @@
 """notar2.automation.Dispatch over the real automation runtime and server: registered with
 notar2-regsvr in the test's registry, created by ProgID and driven by member names."""
 
+import copy
 import gc
 import os
+import pickle
 import shutil
 import subprocess
 import sys
@@ -139,6 +141,7 @@ def test_bad_input_raises_with_the_hresult(name, call, hresult, notar, scratch):
     assert raised.value.hresult == hresult
     assert f"0x{hresult:08X}" in str(raised.value) and raised.value.text
     # Python's attribute protocol sees an unknown member as missing.
+    assert isinstance(raised.value, UnknownNameError) == (hresult == DISP_E_UNKNOWNNAME)
     assert isinstance(raised.value, AttributeError) == (hresult == DISP_E_UNKNOWNNAME)
 
 
@@ -158,10 +161,17 @@ def test_objects_are_released_and_the_server_unloads(notar, scratch):
     with pytest.raises(AutomationError):
         notar.Version
 
+    # A copy holds a reference of its own; pickling is refused.
+    copied = copy.copy(prop)
+    with pytest.raises(TypeError):
+        pickle.dumps(prop)
+    del prop
+    assert copied.cFileNames == str(scratch / "notes.txt")
+
     free_unused_libraries()
     assert _server_loaded(), "unloaded while its objects live"
     shared.close()
-    del prop, results
+    del copied, results
     gc.collect()
     free_unused_libraries()
     assert not _server_loaded(), "an object was not released"
