@@ -10,5 +10,6 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # The package's dependencies are read off the libraries and programs it holds.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xdg-utils")
+# python3 for the Python package in lib/python3/dist-packages.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xdg-utils, python3")
 include(CPack)
