@@ -1,7 +1,9 @@
 #include "OperationFixture.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -9,6 +11,7 @@
 #include <cstdlib>
 
 #include "notar2/ResultTexts.h"
+#include "qt/ModalDriver.h"
 
 namespace notar2::wizard::test {
 
@@ -95,6 +98,20 @@ StatusPage OperationTest::status() {
             control<QLabel>("lblStatusErrMsg")->text()};
 }
 
+std::pair<QString, QString> OperationTest::pressSampleButton(const char* name) {
+    QString caption;
+    QString text;
+    notar2::test::ModalDriver driver([&](QWidget* window) {
+        caption = window->windowTitle();
+        text = window->findChild<QPlainTextEdit*>(QStringLiteral("mCode"))->toPlainText();
+        window->close();
+    });
+    click(name);
+    EXPECT_TRUE(driver.ran()) << name << " showed no window";
+    EXPECT_FALSE(code.isVisible());
+    return {caption, text};
+}
+
 QTreeWidgetItem* OperationTest::node(const QStringList& names) {
     auto* tree = control<QTreeWidget>("tvNodes");
     QTreeWidgetItem* item = tree->topLevelItem(0);
@@ -145,6 +162,37 @@ StatusPage failedStatus(bool signing, int code) {
                     : "Signature is not valid [cerificate (if any) diagnostic check && signature "
                       "verification].",
             QColor(Qt::red), QString::number(code), QString::fromStdString(codeText(code)), ""};
+}
+
+void expectStatusShownWhole(TMainForm& form) {
+    QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const auto find = [&](const char* name) {
+        auto* widget = form.findChild<QWidget*>(QLatin1String(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    };
+    QWidget* panel = find("gbStatus");
+    const QRect inside = panel->contentsRect();
+    int above = inside.top() - 1;
+    for (const char* name : {"lblStatus", "lblStatusErrCode", "lblStatusErrDesc"}) {
+        SCOPED_TRACE(name);
+        auto* label = qobject_cast<QLabel*>(find(name));
+        ASSERT_NE(label, nullptr);
+        const QRect at(label->mapTo(panel, QPoint(0, 0)), label->size());
+        EXPECT_TRUE(inside.contains(at)) << label->text().toStdString();
+        EXPECT_GT(at.top(), above) << "overlaps the row above";
+        above = at.bottom();
+        if (name != std::string("lblStatusErrCode")) {
+            EXPECT_TRUE(label->wordWrap());
+            EXPECT_GE(label->height(), label->heightForWidth(label->width()))
+                << label->text().toStdString();
+        } else {
+            EXPECT_GE(label->width(), label->sizeHint().width());
+        }
+    }
+    EXPECT_LT(panel->geometry().bottom(), find("gbDllSamples")->geometry().top());
+    EXPECT_LT(find("gbDllSamples")->geometry().bottom(), find("gbComSamples")->geometry().top());
+    EXPECT_TRUE(panel->parentWidget()->rect().contains(find("gbComSamples")->geometry()));
 }
 
 bool operator==(const StatusPage& a, const StatusPage& b) {

@@ -51,6 +51,10 @@ class OperationTest : public WizardTest {
 
     StatusPage status();
 
+    // Presses the sample button `name` of the status page and reads the sample window it
+    // opens, then closes that: its caption and its text.
+    std::pair<QString, QString> pressSampleButton(const char* name);
+
     // The node named by `names` from the tree's top node down, e.g. {"a", "c", "e"}.
     QTreeWidgetItem* node(const QStringList& names);
     // Clicks a node of the tree, with Ctrl held when `adding`.
@@ -72,6 +76,11 @@ StatusPage signedStatus();
 StatusPage failedStatus(bool signing, int code);
 // After a valid signature was verified.
 StatusPage validStatus();
+
+// Checks that the status page shows each of its texts whole: the verdict and the description
+// wrap, every label is as tall as its text needs at its width, the rows lie inside the status
+// panel one below the other, and the panel above the sample buttons.
+void expectStatusShownWhole(TMainForm& form);
 
 bool operator==(const StatusPage& a, const StatusPage& b);
 void PrintTo(const StatusPage& page, std::ostream* out);

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -27,6 +30,7 @@
 #include "engine/ProgressThread.h"
 #include "httpd/CrlServer.h"
 #include "qt/ModalDriver.h"
+#include "status/StatusDisplay.h"
 #include "status/TPie.h"
 
 namespace notar2::wizard::test {
@@ -218,6 +222,35 @@ TEST_F(OperationTest, AChangedDocumentIsNotValid) {
     scratch.write("changed.xml", changed);
     verifyInWizard(path("changed.xml"));
     EXPECT_EQ(status(), failedStatus(false, -12));
+
+    // The verdict is longer than its row: it wraps, and the rows below it move down.
+    auto* verdict = control<QLabel>("lblStatus");
+    const QFontMetrics metrics = verdict->fontMetrics();
+    EXPECT_GT(metrics.horizontalAdvance(verdict->text()), verdict->width()) << "fits one line";
+    EXPECT_GE(verdict->height(), 2 * metrics.height()) << "shown on one line";
+    expectStatusShownWhole(form());
+}
+
+// Every verdict and description the status page can show fits it at the window's size.
+TEST_F(WizardTest, StatusPageShowsEveryStatusTextWhole) {
+    start();
+    auto* pages = control<QTabWidget>("pc");
+    pages->setCurrentWidget(control<QWidget>("TabSheet11"));
+    std::vector<StatusDisplay> displays;
+    for (const bool signing : {true, false}) {
+        for (int result = 1; result >= -47; --result) {
+            displays.push_back(statusDisplay(signing, result == 1, result));
+        }
+    }
+    displays.push_back(unsavedDisplay("/home/alice/Documents/Invoices 2024/invoice-0815-signed.xml",
+                                      "No space left on device"));
+    for (const StatusDisplay& display : displays) {
+        SCOPED_TRACE(display.code.toStdString() + " " + display.status.toStdString());
+        control<QLabel>("lblStatus")->setText(display.status);
+        control<QLabel>("lblStatusErrCode")->setText(display.code);
+        control<QLabel>("lblStatusErrDesc")->setText(display.description);
+        expectStatusShownWhole(form());
+    }
 }
 
 // The engine's refusals reach the status page with their code and text.

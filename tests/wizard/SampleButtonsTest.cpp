@@ -24,10 +24,12 @@ const Button kButtons[] = {
     {"Button7", kCppSample, "C++ Code"},
     {"bLanCpp", kBcbSample, "C++ Code"},
     {"Button8", kDelphiSample, "Delphi Code"},
+    {"bLanPython", kPythonSample, "Python Code"},
     {"bLanCCOM", kCppComSample, "C++ Code"},
     {"bLanDelphi", kDelphiComSample, "Delphi Code"},
     {"bLanJScript", kJScriptSample, "JScript Code"},
     {"bLanVBScript", kVBScriptSample, "VBScript Code"},
+    {"bLanPythonCOM", kPythonComSample, "Python Code"},
 };
 
 QString joined(const std::vector<std::string>& lines) {
@@ -40,20 +42,7 @@ QString joined(const std::vector<std::string>& lines) {
 
 class SampleButtonsTest : public OperationTest {
   public:
-    // Presses `name` and reads the sample window it opens, then closes that.
-    std::pair<QString, QString> press(const char* name) {
-        QString caption;
-        QString text;
-        notar2::test::ModalDriver driver([&](QWidget* window) {
-            caption = window->windowTitle();
-            text = window->findChild<QPlainTextEdit*>(QStringLiteral("mCode"))->toPlainText();
-            window->close();
-        });
-        click(name);
-        EXPECT_TRUE(driver.ran()) << name << " showed no window";
-        EXPECT_FALSE(code.isVisible());
-        return {caption, text};
-    }
+    std::pair<QString, QString> press(const char* name) { return pressSampleButton(name); }
 
     void expectEachButtonShows(const SampleInputs& inputs) {
         for (const Button& b : kButtons) {

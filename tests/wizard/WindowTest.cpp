@@ -66,6 +66,8 @@ TEST_F(WizardWindowTest, ControlsCarryTheirNamesAndTexts) {
         {"gbStatus", " Status "},
         {"gbDllSamples", " Show code samples for DLL "},
         {"gbComSamples", " Show code samples for COM "},
+        {"bLanPython", "Python"},
+        {"bLanPythonCOM", "Python"},
     };
     for (const Control& c : controls) {
         SCOPED_TRACE(c.name);
@@ -91,7 +93,8 @@ TEST_F(WizardWindowTest, ControlsCarryTheirNamesAndTexts) {
          "mChoosed",    "lblFinish",        "lblSelectNodes",   "lblXMLFileName",  "lblProgress",
          "lblStatus",   "lblStatusErrCode", "lblStatusErrDesc", "lblStatusErrMsg", "Button7",
          "bLanCpp",     "Button8",          "bLanCCOM",         "bLanCppCOM",      "bLanDelphi",
-         "bLanJScript", "bLanVBScript",     "Panel1",           "Panel2",          "lblCaption"}) {
+         "bLanJScript", "bLanVBScript",     "bLanPython",       "bLanPythonCOM",   "Panel1",
+         "Panel2",      "lblCaption"}) {
         EXPECT_NE(form().findChild<QWidget*>(QLatin1String(name)), nullptr) << name;
     }
 }

@@ -2,6 +2,7 @@
 // at its own position, as on the pages the wizard was drawn with; all sizes are pixels.
 #include <QCheckBox>
 #include <QFrame>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -317,39 +318,76 @@ void TMainForm::createProgressPage() {
 void TMainForm::createStatusPage() {
     QWidget* page = TabSheet11;
     gbStatus = make<QGroupBox>("gbStatus", tr(" Status "), page);
-    gbStatus->setGeometry(16, 4, 504, 128);
-    label("lblStatusCaption", tr("Status:"), gbStatus, {12, 24, 110, 18});
-    label("lblStatusErrCodeCaption", tr("Error code:"), gbStatus, {12, 46, 110, 18});
-    label("lblStatusErrDescCaption", tr("Error descripton:"), gbStatus, {12, 68, 110, 18});
-    lblStatus = label("lblStatus", QString(), gbStatus, {126, 24, 366, 18});
-    lblStatusErrCode = label("lblStatusErrCode", QString(), gbStatus, {126, 46, 366, 18});
-    lblStatusErrDesc = label("lblStatusErrDesc", QString(), gbStatus, {126, 68, 366, 54}, true);
-    lblStatusErrMsg = label("lblStatusErrMsg", QString(), gbStatus, {12, 104, 480, 18});
+    gbStatus->setGeometry(16, 4, 504, 148);
+    // The verdict and the description wrap; the rows below them move down by the lines they
+    // take, so that every text is shown whole.
+    auto* rows = make<QWidget>("StatusRows", gbStatus);
+    rows->setGeometry(12, 24, 480, 118);
+    auto* grid = new QGridLayout(rows);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(4);
+    grid->setVerticalSpacing(4);
+    struct Row {
+        const char* captionName;
+        const char* caption;
+        const char* valueName;
+        QLabel** value;
+        bool wrap;
+    };
+    const Row statusRows[] = {
+        {"lblStatusCaption", QT_TR_NOOP("Status:"), "lblStatus", &lblStatus, true},
+        {"lblStatusErrCodeCaption", QT_TR_NOOP("Error code:"), "lblStatusErrCode",
+         &lblStatusErrCode, false},
+        {"lblStatusErrDescCaption", QT_TR_NOOP("Error descripton:"), "lblStatusErrDesc",
+         &lblStatusErrDesc, true},
+    };
+    int row = 0;
+    for (const Row& r : statusRows) {
+        auto* caption = make<QLabel>(r.captionName, tr(r.caption), rows);
+        caption->setFixedWidth(110);
+        grid->addWidget(caption, row, 0, Qt::AlignLeft | Qt::AlignTop);
+        *r.value = make<QLabel>(r.valueName, QString(), rows);
+        (*r.value)->setWordWrap(r.wrap);
+        (*r.value)->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        grid->addWidget(*r.value, row, 1);
+        grid->setRowMinimumHeight(row, 18);
+        ++row;
+    }
+    lblStatusErrMsg = make<QLabel>("lblStatusErrMsg", QString(), rows);
+    grid->addWidget(lblStatusErrMsg, row, 0, 1, 2);
     lblStatusErrMsg->hide();
+    grid->setRowStretch(row + 1, 1);
+    grid->setColumnStretch(1, 1);
 
+    // Six buttons a row, each as wide as those of the button row below.
+    const auto column = [](int index) { return QRect(12 + index * 81, 24, 75, 25); };
     gbDllSamples = make<QGroupBox>("gbDllSamples", tr(" Show code samples for DLL "), page);
-    gbDllSamples->setGeometry(16, 138, 504, 60);
-    Button7 = button("Button7", tr("VC++ 6"), gbDllSamples, {12, 24, 80, 25});
-    bLanCpp = button("bLanCpp", tr("BCB 6"), gbDllSamples, {98, 24, 80, 25});
-    Button8 = button("Button8", tr("Delphi"), gbDllSamples, {184, 24, 80, 25});
+    gbDllSamples->setGeometry(16, 158, 504, 56);
+    Button7 = button("Button7", tr("VC++ 6"), gbDllSamples, column(0));
+    bLanCpp = button("bLanCpp", tr("BCB 6"), gbDllSamples, column(1));
+    Button8 = button("Button8", tr("Delphi"), gbDllSamples, column(2));
+    bLanPython = button("bLanPython", tr("Python"), gbDllSamples, column(3));
 
     gbComSamples = make<QGroupBox>("gbComSamples", tr(" Show code samples for COM "), page);
-    gbComSamples->setGeometry(16, 206, 504, 60);
-    bLanCCOM = button("bLanCCOM", tr("VC++ 6"), gbComSamples, {12, 24, 80, 25});
-    bLanCppCOM = button("bLanCppCOM", tr("BCB 6"), gbComSamples, {98, 24, 80, 25});
+    gbComSamples->setGeometry(16, 220, 504, 56);
+    bLanCCOM = button("bLanCCOM", tr("VC++ 6"), gbComSamples, column(0));
+    bLanCppCOM = button("bLanCppCOM", tr("BCB 6"), gbComSamples, column(1));
     // There is no sample for this pairing.
     bLanCppCOM->setEnabled(false);
-    bLanDelphi = button("bLanDelphi", tr("Delphi"), gbComSamples, {184, 24, 80, 25});
-    bLanJScript = button("bLanJScript", tr("JScript"), gbComSamples, {270, 24, 80, 25});
-    bLanVBScript = button("bLanVBScript", tr("VBScript"), gbComSamples, {356, 24, 80, 25});
+    bLanDelphi = button("bLanDelphi", tr("Delphi"), gbComSamples, column(2));
+    bLanJScript = button("bLanJScript", tr("JScript"), gbComSamples, column(3));
+    bLanVBScript = button("bLanVBScript", tr("VBScript"), gbComSamples, column(4));
+    bLanPythonCOM = button("bLanPythonCOM", tr("Python"), gbComSamples, column(5));
 
     connect(Button7, &QPushButton::clicked, this, &TMainForm::Button7Click);
     connect(bLanCpp, &QPushButton::clicked, this, &TMainForm::bLanCppClick);
     connect(Button8, &QPushButton::clicked, this, &TMainForm::Button8Click);
+    connect(bLanPython, &QPushButton::clicked, this, &TMainForm::bLanPythonClick);
     connect(bLanCCOM, &QPushButton::clicked, this, &TMainForm::bLanCCOMClick);
     connect(bLanDelphi, &QPushButton::clicked, this, &TMainForm::bLanDelphiClick);
     connect(bLanJScript, &QPushButton::clicked, this, &TMainForm::bLanJScriptClick);
     connect(bLanVBScript, &QPushButton::clicked, this, &TMainForm::bLanVBScriptClick);
+    connect(bLanPythonCOM, &QPushButton::clicked, this, &TMainForm::bLanPythonCOMClick);
 }
 
 }  // namespace notar2::wizard

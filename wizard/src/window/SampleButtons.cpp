@@ -39,9 +39,11 @@ void TMainForm::showSample(const SampleVariant& variant) {
 void TMainForm::Button7Click() { showSample(kCppSample); }
 void TMainForm::bLanCppClick() { showSample(kBcbSample); }
 void TMainForm::Button8Click() { showSample(kDelphiSample); }
+void TMainForm::bLanPythonClick() { showSample(kPythonSample); }
 void TMainForm::bLanCCOMClick() { showSample(kCppComSample); }
 void TMainForm::bLanDelphiClick() { showSample(kDelphiComSample); }
 void TMainForm::bLanJScriptClick() { showSample(kJScriptSample); }
 void TMainForm::bLanVBScriptClick() { showSample(kVBScriptSample); }
+void TMainForm::bLanPythonCOMClick() { showSample(kPythonComSample); }
 
 }  // namespace notar2::wizard

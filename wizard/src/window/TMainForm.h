@@ -83,13 +83,15 @@ class TMainForm : public QWidget {
     void Timer1Timer();
 
     // The code-sample buttons of the status page.
-    void Button7Click();       // C interface, "VC++ 6"
-    void bLanCppClick();       // C interface, "BCB 6"
-    void Button8Click();       // C interface, "Delphi"
-    void bLanCCOMClick();      // automation, "VC++ 6"
-    void bLanDelphiClick();    // automation, "Delphi"
-    void bLanJScriptClick();   // automation, "JScript"
-    void bLanVBScriptClick();  // automation, "VBScript"
+    void Button7Click();        // C interface, "VC++ 6"
+    void bLanCppClick();        // C interface, "BCB 6"
+    void Button8Click();        // C interface, "Delphi"
+    void bLanPythonClick();     // C interface, "Python"
+    void bLanCCOMClick();       // automation, "VC++ 6"
+    void bLanDelphiClick();     // automation, "Delphi"
+    void bLanJScriptClick();    // automation, "JScript"
+    void bLanVBScriptClick();   // automation, "VBScript"
+    void bLanPythonCOMClick();  // automation, "Python"
 
   protected:
     bool event(QEvent* event) override;
@@ -283,12 +285,14 @@ class TMainForm : public QWidget {
     QPushButton* Button7 = nullptr;
     QPushButton* bLanCpp = nullptr;
     QPushButton* Button8 = nullptr;
+    QPushButton* bLanPython = nullptr;
     QGroupBox* gbComSamples = nullptr;
     QPushButton* bLanCCOM = nullptr;
     QPushButton* bLanCppCOM = nullptr;
     QPushButton* bLanDelphi = nullptr;
     QPushButton* bLanJScript = nullptr;
     QPushButton* bLanVBScript = nullptr;
+    QPushButton* bLanPythonCOM = nullptr;
 };
 
 }  // namespace notar2::wizard
