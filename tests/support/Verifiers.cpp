@@ -8,8 +8,11 @@
 extern char** environ;
 
 namespace notar2::test {
+namespace {
 
-ProgramRun runProgram(const std::vector<std::string>& argv) {
+// Runs the program with standard error, and standard output unless `standardOutput` is set,
+// into `output`.
+ProgramRun spawn(const std::vector<std::string>& argv, const char* standardOutput) {
     ProgramRun run;
     int out[2];
     if (argv.empty() || pipe2(out, O_CLOEXEC) != 0) {
@@ -17,7 +20,12 @@ ProgramRun runProgram(const std::vector<std::string>& argv) {
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    if (standardOutput != nullptr) {
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, standardOutput,
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    } else {
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    }
     posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
     std::vector<char*> args;
     for (const auto& arg : argv) {
@@ -39,6 +47,15 @@ ProgramRun runProgram(const std::vector<std::string>& argv) {
         run.exitCode = WEXITSTATUS(status);
     }
     return run;
+}
+
+}  // namespace
+
+ProgramRun runProgram(const std::vector<std::string>& argv) { return spawn(argv, nullptr); }
+
+ProgramRun runProgram(const std::vector<std::string>& argv,
+                      const std::filesystem::path& standardOutput) {
+    return spawn(argv, standardOutput.c_str());
 }
 
 ProgramRun xmlsecVerify(const std::filesystem::path& file, std::vector<std::string> options) {

@@ -16,6 +16,10 @@ struct ProgramRun {
 
 // Runs argv[0] (searched in PATH) with the arguments and waits for it.
 ProgramRun runProgram(const std::vector<std::string>& argv);
+// The same with standard output written to the file `standardOutput`: `output` then holds
+// standard error only.
+ProgramRun runProgram(const std::vector<std::string>& argv,
+                      const std::filesystem::path& standardOutput);
 
 // `xmlsec1 --verify OPTIONS FILE`.
 ProgramRun xmlsecVerify(const std::filesystem::path& file, std::vector<std::string> options);
