@@ -1,7 +1,7 @@
 // Saves pictures of a real operation for docs/: the progress page while the engine waits for
-// a slow web server, and the status page after the engine refused a signing.  The window, the
-// engine and the server are the real ones; the standard dialogs are answered from a script.
-// Run under an X server, for instance:
+// a slow web server, and the status page after verifying a changed signed document.  The window,
+// the engine and the server are the real ones; the standard dialogs are answered from a script. Run
+// under an X server, for instance:
 //   QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1024x768x24" notar2_wizard_operation_screenshot
 //   docs
 #include <QAbstractButton>
@@ -14,14 +14,16 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 
 #include "ScratchDir.h"
-#include "qt/Pictures.h"
 #include "ScriptedDialogs.h"
 #include "files/TFMultFiles.h"
 #include "httpd/CrlServer.h"
+#include "pki/TestPki.h"
+#include "qt/Pictures.h"
 #include "samples/TFCode.h"
 #include "status/TPie.h"
 #include "window/TMainForm.h"
@@ -61,10 +63,15 @@ int main(int argc, char** argv) {
     if (!folder) {
         return 2;
     }
-    // The toolkit's files and the engine's answers stay in a scratch folder; the engine's own
-    // windows are not shown, and no certificate is chosen.
+    // The toolkit's files, the engine's answers and a certificate store with a signing
+    // certificate stay in a scratch folder; the engine's own windows are not shown.
     notar2::test::ScratchDir scratch;
     const QString dir = QString::fromStdString(scratch.path().string());
+    notar2::test::TestStore store(scratch.path() / "store");
+    const notar2::test::TestHierarchy hierarchy;
+    hierarchy.install(store);
+    const notar2::test::TestCertificate signer = hierarchy.issue(notar2::test::named("Alice"));
+    store.addToMy(signer, "alice");
     scratch.write("invoice.xml", "<invoice><item>Paper</item><total>12.50</total></invoice>");
 
     notar2::test::CrlServer server;
@@ -103,7 +110,9 @@ int main(int argc, char** argv) {
               notar2::test::savePicture(form, *folder, QStringLiteral("wizard-progress.png"));
     ok = waitUntil([&] { return pageOf(form) == QStringLiteral("TabSheet11"); }) && ok;
 
-    // Signing the invoice with a certificate nobody chooses: the engine refuses.
+    // Signing the invoice with the store's certificate, then verifying a changed copy: the
+    // status page shows the verdict that the signature is not valid.
+    setenv("NOTAR2_CERT", signer.thumbprintHex().c_str(), 1);
     press(form, "bNext");  // choose action
     press(form, "RadioButton1");
     press(form, "bNext");  // files
@@ -111,14 +120,35 @@ int main(int argc, char** argv) {
     press(form, "bNext");  // key type
     press(form, "RadioGroup2Item0");
     press(form, "bNext");  // destination
+    const std::string signedInvoice = (scratch.path() / "invoice-signed.xml").string();
     form.findChild<QLineEdit*>(QStringLiteral("edSaveFile"))
-        ->setText(dir + QStringLiteral("/invoice-signed.xml"));
+        ->setText(QString::fromStdString(signedInvoice));
     press(form, "bNext");  // summary
     press(form, "bNext");  // Sign
-    ok = waitUntil([&] {
-             return pageOf(form) == QStringLiteral("TabSheet11") && form.worker() == nullptr;
-         }) &&
-         notar2::test::savePicture(form, *folder, QStringLiteral("wizard-status-failure.png")) && ok;
+    const auto ended = [&] {
+        return waitUntil([&] {
+            return pageOf(form) == QStringLiteral("TabSheet11") && form.worker() == nullptr;
+        });
+    };
+    ok = ended() && ok;
+    std::string changed = scratch.read("invoice-signed.xml");
+    const auto total = changed.find("12.50");
+    if (total == std::string::npos) {
+        std::fprintf(stderr, "the invoice was not signed\n");
+        return 1;
+    }
+    changed.replace(total, 5, "21.50");
+    scratch.write("invoice-changed.xml", changed);
+    press(form, "bNext");  // choose action
+    press(form, "RadioButton2");
+    press(form, "bNext");  // file to verify
+    form.findChild<QLineEdit*>(QStringLiteral("edValidateFile"))
+        ->setText(QString::fromStdString((scratch.path() / "invoice-changed.xml").string()));
+    press(form, "bNext");  // summary
+    press(form, "bNext");  // Verify
+    ok = ended() &&
+         notar2::test::savePicture(form, *folder, QStringLiteral("wizard-status-failure.png")) &&
+         ok;
     if (!dialogs.messages.isEmpty()) {
         std::fprintf(stderr, "unexpected message: %s\n", qPrintable(dialogs.messages.join('\n')));
         ok = false;
