@@ -321,28 +321,21 @@ constexpr SampleRow kPythonComRows[] = {
 
 // clang-format on
 
-}  // namespace
-
 constexpr const char* kSigTypeConstant = "SIG_TYPE_";  // the constants the samples declare
 constexpr const char* kSigTypeEnum = "notar2.SigType.";
 
-const SampleVariant kCppSample = {
-    "C++ Code", kCppHead, kCInterfaceBody, Escape::Backslashes, kSigTypeConstant, "true", "false"};
-const SampleVariant kBcbSample = {
-    "C++ Code", kBcbHead, kCInterfaceBody, Escape::Backslashes, kSigTypeConstant, "true", "false"};
-const SampleVariant kDelphiSample = {
-    "Delphi Code", kDelphiRows, {}, Escape::None, kSigTypeConstant, "True", "False"};
-const SampleVariant kCppComSample = {
-    "C++ Code", kCppComRows, {}, Escape::Backslashes, kSigTypeConstant, "true", "false"};
-const SampleVariant kDelphiComSample = {
-    "Delphi Code", kDelphiComRows, {}, Escape::None, kSigTypeConstant, "True", "False"};
-const SampleVariant kJScriptSample = {
-    "JScript Code", kJScriptRows, {}, Escape::Backslashes, kSigTypeConstant, "true", "false"};
-const SampleVariant kVBScriptSample = {
-    "VBScript Code", kVBScriptRows, {}, Escape::None, kSigTypeConstant, "True", "False"};
-const SampleVariant kPythonSample = {
-    "Python Code", kPythonRows, {}, Escape::PythonString, kSigTypeEnum, "True", "False"};
-const SampleVariant kPythonComSample = {
-    "Python Code", kPythonComRows, {}, Escape::PythonString, kSigTypeEnum, "True", "False"};
+}  // namespace
+
+// clang-format off
+const SampleVariant kCppSample       = {"C++ Code",      kCppHead,       kCInterfaceBody, Escape::Backslashes,  kSigTypeConstant, "true", "false"};
+const SampleVariant kBcbSample       = {"C++ Code",      kBcbHead,       kCInterfaceBody, Escape::Backslashes,  kSigTypeConstant, "true", "false"};
+const SampleVariant kDelphiSample    = {"Delphi Code",   kDelphiRows,    {},              Escape::None,         kSigTypeConstant, "True", "False"};
+const SampleVariant kCppComSample    = {"C++ Code",      kCppComRows,    {},              Escape::Backslashes,  kSigTypeConstant, "true", "false"};
+const SampleVariant kDelphiComSample = {"Delphi Code",   kDelphiComRows, {},              Escape::None,         kSigTypeConstant, "True", "False"};
+const SampleVariant kJScriptSample   = {"JScript Code",  kJScriptRows,   {},              Escape::Backslashes,  kSigTypeConstant, "true", "false"};
+const SampleVariant kVBScriptSample  = {"VBScript Code", kVBScriptRows,  {},              Escape::None,         kSigTypeConstant, "True", "False"};
+const SampleVariant kPythonSample    = {"Python Code",   kPythonRows,    {},              Escape::PythonString, kSigTypeEnum,     "True", "False"};
+const SampleVariant kPythonComSample = {"Python Code",   kPythonComRows, {},              Escape::PythonString, kSigTypeEnum,     "True", "False"};
+// clang-format on
 
 }  // namespace notar2::wizard
