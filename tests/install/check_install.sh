@@ -61,7 +61,7 @@ python_dir=$(cd "$work/prefix" && ls -d lib/python3*/dist-packages | head -n 1)
 [ -f "$work/prefix/$python_dir/notar2/__init__.py" ] ||
     { echo "Python package not installed"; exit 1; }
 unset NOTAR2_LIBRARY
-PYTHONPATH="$work/prefix/$python_dir" PYTHONNOUSERSITE=1 python3 - "$work" <<'PYTHON'
+PYTHONPATH="$work/prefix/$python_dir" PYTHONNOUSERSITE=1 /usr/bin/python3 - "$work" <<'PYTHON'
 import pathlib, sys
 import notar2
 from notar2.automation import Dispatch
