@@ -22,6 +22,7 @@
 #ifndef NOTAR2_H
 #define NOTAR2_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #if defined(NOTAR2_BUILDING_ENGINE)
@@ -74,6 +75,26 @@ typedef struct NOTAR_RESULT {
     int32_t error;
 } NOTAR_RESULT;
 
+/* Options of signWithOptions().  The record starts with its own size, so that fields can be
+ * added at its end without breaking callers built against an older header: set cbSize to
+ * sizeof(NOTAR_OPTIONS) and every field you do not use to zero (memset) before setting the
+ * ones you need.  The engine gives a field that lies beyond the caller's cbSize its default.
+ * It refuses (code -48) a cbSize below NOTAR_OPTIONS_V1_SIZE, a larger record whose bytes
+ * beyond the fields it knows are not all zero, and any value it does not know.
+ *
+ * Ownership: the strings stay the caller's; the engine only reads them during the call. */
+typedef struct NOTAR_OPTIONS {
+    /* sizeof(NOTAR_OPTIONS) as the caller was built. */
+    uint32_t cbSize;
+    /* Digest of every reference and of the signature method: "sha1" (the default, also for
+     * NULL or ""), "sha256", "sha384" or "sha512", in any letter case.  The method follows the
+     * key: rsa-shaN, hmac-shaN or ecdsa-shaN. */
+    const char* digestAlgorithm;
+} NOTAR_OPTIONS;
+
+/* The size of the first version of NOTAR_OPTIONS, the smallest the engine accepts. */
+#define NOTAR_OPTIONS_V1_SIZE (offsetof(NOTAR_OPTIONS, digestAlgorithm) + sizeof(const char*))
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -81,6 +102,12 @@ extern "C" {
 /* Signs what the request names.  A code from -13 to -40 comes with a complete signature in
  * xml: the signature was made, but the certificate checks found a problem. */
 NOTAR2_API NOTAR_RESULT sign(NOTAR_PROP prop);
+
+/* As sign(), with options; sign() itself is signWithOptions(prop, NULL).  Through this
+ * function a certificate with an elliptic-curve key (P-256, P-384, P-521) signs with ECDSA;
+ * sign() refuses such keys (-5).  Options the engine does not know, or a malformed record,
+ * give -48 with both strings NULL, before any dialog is shown. */
+NOTAR2_API NOTAR_RESULT signWithOptions(NOTAR_PROP prop, const NOTAR_OPTIONS* options);
 
 /* Verifies the signature document named by prop.cFileNames. */
 NOTAR2_API NOTAR_RESULT verifySignature(NOTAR_PROP prop);
@@ -106,12 +133,14 @@ int getErrorMsg(char* buffer) __asm__("_Z11getErrorMsgPc");
 
 /* Symbol names and function types for binding the exports at run time. */
 #define NOTAR2_SIGN_SYMBOL "sign"
+#define NOTAR2_SIGNWITHOPTIONS_SYMBOL "signWithOptions"
 #define NOTAR2_VERIFY_SYMBOL "verifySignature"
 #define NOTAR2_FREESTRING_SYMBOL "FreeString"
 #define NOTAR2_GETVERSION_SYMBOL "getVersion"
 #define NOTAR2_GETERRORMSG_SYMBOL "_Z11getErrorMsgPc"
 
 typedef NOTAR_RESULT (*NOTAR2_SIGN_FN)(NOTAR_PROP);
+typedef NOTAR_RESULT (*NOTAR2_SIGNWITHOPTIONS_FN)(NOTAR_PROP, const NOTAR_OPTIONS*);
 typedef NOTAR_RESULT (*NOTAR2_VERIFY_FN)(NOTAR_PROP);
 typedef void (*NOTAR2_FREESTRING_FN)(char*);
 typedef void (*NOTAR2_GETVERSION_FN)(char*);
