@@ -71,6 +71,7 @@ constexpr CodeText kTexts[] = {
     {-47,
      "You have to specify xmlNodePaths parameter if signature type is not DETACHED and you are "
      "signing an XMl file."},
+    {-48, "Unsupported signing option"},
 };
 
 }  // namespace

@@ -60,6 +60,7 @@ RESULT_TEXTS = {
     -46: "Invalid signature type.",
     -47: "You have to specify xmlNodePaths parameter if signature type is not DETACHED and you "
     "are signing an XMl file.",
+    -48: "Unsupported signing option",
 }
 
 

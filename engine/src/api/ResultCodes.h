@@ -56,6 +56,7 @@ enum ResultCode : int32_t {
     kDetachedDocumentElement = -45,
     kSignatureTypeNotAllowed = -46,
     kXmlFileWithoutNodePaths = -47,
+    kUnsupportedOption = -48,
 };
 
 }  // namespace notar2
