@@ -35,19 +35,25 @@ class EngineLibrary {
   public:
     EngineLibrary() : library_(NOTAR2_LIBRARY_NAME) {
         sign_ = library_.symbol<NOTAR2_SIGN_FN>(NOTAR2_SIGN_SYMBOL);
+        signWithOptions_ =
+            library_.symbol<NOTAR2_SIGNWITHOPTIONS_FN>(NOTAR2_SIGNWITHOPTIONS_SYMBOL);
         verify_ = library_.symbol<NOTAR2_VERIFY_FN>(NOTAR2_VERIFY_SYMBOL);
         freeString_ = library_.symbol<NOTAR2_FREESTRING_FN>(NOTAR2_FREESTRING_SYMBOL);
         getVersion_ = library_.symbol<NOTAR2_GETVERSION_FN>(NOTAR2_GETVERSION_SYMBOL);
         getErrorMsg_ = library_.symbol<NOTAR2_GETERRORMSG_FN>(NOTAR2_GETERRORMSG_SYMBOL);
     }
 
-    // True when the library loaded and all five exports were found.
+    // True when the library loaded and all six exports were found.
     bool complete() const {
-        return library_ && sign_ && verify_ && freeString_ && getVersion_ && getErrorMsg_;
+        return library_ && sign_ && signWithOptions_ && verify_ && freeString_ && getVersion_ &&
+               getErrorMsg_;
     }
     const std::string& loadError() const { return library_.error(); }
 
     EngineResult sign(const NOTAR_PROP& prop) const { return {sign_(prop), freeString_}; }
+    EngineResult signWithOptions(const NOTAR_PROP& prop, const NOTAR_OPTIONS* options) const {
+        return {signWithOptions_(prop, options), freeString_};
+    }
     EngineResult verify(const NOTAR_PROP& prop) const { return {verify_(prop), freeString_}; }
     void freeString(char* text) const { freeString_(text); }
 
@@ -67,6 +73,7 @@ class EngineLibrary {
   private:
     DynamicLibrary library_;
     NOTAR2_SIGN_FN sign_ = nullptr;
+    NOTAR2_SIGNWITHOPTIONS_FN signWithOptions_ = nullptr;
     NOTAR2_VERIFY_FN verify_ = nullptr;
     NOTAR2_FREESTRING_FN freeString_ = nullptr;
     NOTAR2_GETVERSION_FN getVersion_ = nullptr;

@@ -1,4 +1,4 @@
-// The five functions the engine exports.  Nothing else leaves the library (see notar2.map).
+// The six functions the engine exports.  Nothing else leaves the library (see notar2.map).
 #include "Notar2.h"
 
 #include "api/Dispatch.h"
@@ -6,6 +6,7 @@
 #include "api/ExportGuard.h"
 #include "api/RequestLock.h"
 #include "api/ResultCodes.h"
+#include "api/SigningOptions.h"
 #include "paths/SigningPaths.h"
 #include "runtime/LastError.h"
 #include "runtime/Trace.h"
@@ -26,26 +27,49 @@ NOTAR_RESULT refusal(int32_t code) { return {nullptr, nullptr, code}; }
 
 }  // namespace
 
-extern "C" NOTAR_RESULT sign(NOTAR_PROP prop) {
+namespace {
+
+// `sign` and `signWithOptions`: the route by the request's name and type, then its path.
+NOTAR_RESULT signRequest(const NOTAR_PROP& prop, const notar2::SigningOptions& options) {
     using namespace notar2;
-    return guardExport(
+    writeTrace("Entering Sign()\r\n");
+    const Route route = routeRequest(prop);
+    switch (route.path) {
+        case SigningPath::Url:
+            return SignURL(prop, options);
+        case SigningPath::SeveralFiles:
+            return SignFiles(prop, options);
+        case SigningPath::XmlDocument:
+            return SignXMLFile(prop, options);
+        case SigningPath::SingleFile:
+            return SignFile(prop, options);
+        case SigningPath::Refused:
+            break;
+    }
+    return refusal(route.refusal);
+}
+
+}  // namespace
+
+extern "C" NOTAR_RESULT sign(NOTAR_PROP prop) {
+    return notar2::guardExport(
         [&] {
-            const auto serialised = lockRequests();
-            writeTrace("Entering Sign()\r\n");
-            const Route route = routeRequest(prop);
-            switch (route.path) {
-                case SigningPath::Url:
-                    return SignURL(prop);
-                case SigningPath::SeveralFiles:
-                    return SignFiles(prop);
-                case SigningPath::XmlDocument:
-                    return SignXMLFile(prop);
-                case SigningPath::SingleFile:
-                    return SignFile(prop);
-                case SigningPath::Refused:
-                    break;
+            const auto serialised = notar2::lockRequests();
+            return signRequest(prop, notar2::SigningOptions{});
+        },
+        unexpectedFailure);
+}
+
+extern "C" NOTAR_RESULT signWithOptions(NOTAR_PROP prop, const NOTAR_OPTIONS* options) {
+    return notar2::guardExport(
+        [&] {
+            const auto serialised = notar2::lockRequests();
+            notar2::SigningOptions read;
+            const int32_t code = notar2::readSigningOptions(options, read);
+            if (code != notar2::kSuccess) {
+                return refusal(code);
             }
-            return refusal(route.refusal);
+            return signRequest(prop, read);
         },
         unexpectedFailure);
 }

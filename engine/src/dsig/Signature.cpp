@@ -32,8 +32,9 @@ Signature::~Signature() { provider_.releaseSignature(signature_); }
 
 xercesc::DOMElement* Signature::createBlank(xercesc::DOMDocument* document, const SigningKey& key) {
     signature_->setDSIGNSPrefix(XmlText("ds"));
+    digestMethod_ = key.digestMethod();
     xercesc::DOMElement* element = signature_->createBlankSignature(
-        document, DSIGConstants::s_unicodeStrURIC14N_NOC, key.signatureMethod());
+        document, DSIGConstants::s_unicodeStrURIC14N_NOC, XmlText(key.signatureMethod()));
     if (element != nullptr && !key.isHmac()) {
         signature_->appendX509Data()->appendX509Certificate(XmlText(key.certificateText()));
     }
@@ -41,7 +42,7 @@ xercesc::DOMElement* Signature::createBlank(xercesc::DOMDocument* document, cons
 }
 
 DSIGReference* Signature::addReference(const std::string& uri) {
-    return signature_->createReference(XmlText(uri), DSIGConstants::s_unicodeStrURISHA1);
+    return signature_->createReference(XmlText(uri), XmlText(digestMethod_));
 }
 
 void Signature::sign(SigningKey& key, const ByteSources& carried) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "dsig/Algorithms.h"
 #include "dsig/ByteSource.h"
 
 namespace notar2 {
@@ -25,7 +26,8 @@ class Signature {
 
     // The blank Signature element ("ds" prefix, Canonical XML 1.0 without comments, the
     // key's method) in `document`, with KeyInfo holding the certificate of a certificate key.
-    // Null when the library could not make it.
+    // Null when the library could not make it.  References added after it use the key's
+    // digest.
     xercesc::DOMElement* createBlank(xercesc::DOMDocument* document, const SigningKey& key);
 
     DSIGReference* addReference(const std::string& uri);
@@ -39,6 +41,7 @@ class Signature {
   private:
     XSECProvider provider_;
     DSIGSignature* signature_;
+    const char* digestMethod_ = digestMethodUri(DigestAlgorithm::Sha1);
 };
 
 struct DocumentReleaser {

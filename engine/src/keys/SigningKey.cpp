@@ -13,6 +13,7 @@
 #include "certs/CertificateText.h"
 #include "certs/CurrentCertificate.h"
 #include "dialogs/Dialogs.h"
+#include "keys/EcSigningKey.h"
 #include "runtime/LastError.h"
 #include "runtime/Trace.h"
 
@@ -43,9 +44,9 @@ HCRYPTPROV acquireDssContext() {
     return 0;
 }
 
-// The RSA key object of a key handle; null for a key of another kind, which RSA-SHA1 cannot
-// sign with.
-std::unique_ptr<XSECCryptoKey> rsaKeyOf(HCRYPTKEY handle) {
+// The key object of a key handle: RSA, or EC when `ellipticCurve` allows it; null for a key
+// of another kind, which the signature methods cannot sign with.
+std::unique_ptr<XSECCryptoKey> keyObjectOf(HCRYPTKEY handle, bool ellipticCurve, KeyKind& kind) {
     auto getObject = NOTAR2_CERT_FUNCTION(CryptGetKeyObject);
     auto* pkey = getObject != nullptr ? static_cast<EVP_PKEY*>(getObject(handle)) : nullptr;
     if (pkey == nullptr) {
@@ -54,6 +55,10 @@ std::unique_ptr<XSECCryptoKey> rsaKeyOf(HCRYPTKEY handle) {
     std::unique_ptr<XSECCryptoKey> key;
     if (EVP_PKEY_get_base_id(pkey) == EVP_PKEY_RSA) {
         key = std::make_unique<OpenSSLCryptoKeyRSA>(pkey);  // takes a copy
+        kind = KeyKind::Rsa;
+    } else if (ellipticCurve && EVP_PKEY_get_base_id(pkey) == EVP_PKEY_EC) {
+        key = std::make_unique<EcSigningKey>(pkey);  // takes a reference
+        kind = KeyKind::EllipticCurve;
     }
     EVP_PKEY_free(pkey);
     return key;
@@ -66,13 +71,8 @@ SigningKey::~SigningKey() {
     releaseContext(keyContext_);
 }
 
-const XMLCh* SigningKey::signatureMethod() const {
-    return isHmac_ ? DSIGConstants::s_unicodeStrURIHMAC_SHA1
-                   : DSIGConstants::s_unicodeStrURIRSA_SHA1;
-}
-
-int acquireSigningKey(const NOTAR_PROP& prop, char* status, StatusDialog& dialog, SigningKey& key,
-                      bool traceSteps) {
+int acquireSigningKey(const NOTAR_PROP& prop, const SigningOptions& options, char* status,
+                      StatusDialog& dialog, SigningKey& key, bool traceSteps) {
     const auto step = [traceSteps](const char* line) {
         if (traceSteps) {
             writeTrace(line);
@@ -82,7 +82,8 @@ int acquireSigningKey(const NOTAR_PROP& prop, char* status, StatusDialog& dialog
     writeTrace("Is HMAC?\r\n");
     if (prop.hmacPassword != nullptr && prop.hmacPassword[0] != '\0') {
         writeTrace("Yes.\r\n");
-        key.isHmac_ = true;
+        key.kind_ = KeyKind::Hmac;
+        key.digest_ = options.digest;
         // The password's bytes as they stand are the key: no code page, no derivation.
         auto hmac = std::make_unique<OpenSSLCryptoKeyHMAC>();
         hmac->setKey(reinterpret_cast<unsigned char*>(const_cast<char*>(prop.hmacPassword)),
@@ -129,16 +130,18 @@ int acquireSigningKey(const NOTAR_PROP& prop, char* status, StatusDialog& dialog
         handle == 0) {
         return fail(kKeyHandleUnavailable);
     }
-    std::unique_ptr<XSECCryptoKey> rsa = rsaKeyOf(handle);
+    std::unique_ptr<XSECCryptoKey> object =
+        keyObjectOf(handle, options.ellipticCurveKeys, key.kind_);
     if (destroyKey != nullptr) {
         destroyKey(handle);
     }
-    if (!rsa) {
+    if (!object) {
         return fail(kKeyHandleUnavailable);
     }
 
     step("WinCAPICryptoKeyRSA.\r\n");
-    key.key_ = std::move(rsa);
+    key.key_ = std::move(object);
+    key.digest_ = options.digest;
 
     step("WinCAPICryptoX509.\r\n");
     key.certificateText_ = certificateText(currentCertificate());

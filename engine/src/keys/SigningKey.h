@@ -1,5 +1,6 @@
 // The key a signing path signs with: an HMAC key made from the request's password, or the
-// RSA private key of a certificate the user picks from the personal store.
+// private key of a certificate the user picks from the personal store (RSA, or elliptic-curve
+// when the request's options allow it).  It also decides the algorithms the signature names.
 #pragma once
 
 #include <notar2/certsvc.h>
@@ -10,7 +11,9 @@
 #include <string>
 
 #include "Notar2.h"
+#include "api/SigningOptions.h"
 #include "dialogs/StatusDialog.h"
+#include "dsig/Algorithms.h"
 
 namespace notar2 {
 
@@ -21,18 +24,21 @@ class SigningKey {
     SigningKey(const SigningKey&) = delete;
     SigningKey& operator=(const SigningKey&) = delete;
 
-    bool isHmac() const { return isHmac_; }
+    bool isHmac() const { return kind_ == KeyKind::Hmac; }
     // Base64 DER of the signer's certificate for KeyInfo; empty for a password key.
     const std::string& certificateText() const { return certificateText_; }
-    // The signature method the key signs with: HMAC-SHA1 or RSA-SHA1.
-    const XMLCh* signatureMethod() const;
+    // The SignatureMethod the key signs with, and the DigestMethod of every reference.
+    const char* signatureMethod() const { return signatureMethodUri(kind_, digest_); }
+    const char* digestMethod() const { return digestMethodUri(digest_); }
     // Hands the key object to its new owner (the signature).
     XSECCryptoKey* releaseKey() { return key_.release(); }
 
   private:
-    friend int acquireSigningKey(const NOTAR_PROP&, char*, StatusDialog&, SigningKey&, bool);
+    friend int acquireSigningKey(const NOTAR_PROP&, const SigningOptions&, char*, StatusDialog&,
+                                 SigningKey&, bool);
 
-    bool isHmac_ = false;
+    KeyKind kind_ = KeyKind::Rsa;
+    DigestAlgorithm digest_ = DigestAlgorithm::Sha1;
     std::unique_ptr<XSECCryptoKey> key_;
     HCRYPTPROV dssContext_ = 0;
     HCRYPTPROV keyContext_ = 0;
@@ -42,9 +48,10 @@ class SigningKey {
 
 // Makes the request's key.  A password (non-empty hmacPassword) gives an HMAC key and touches
 // no certificate.  Otherwise the user picks a certificate, its checks fill `status` and
-// `dialog`, and its private key is taken.  Returns 1, or the failure code (-2 to -5), which is
-// recorded.  `traceSteps` writes a trace line before each step of the certificate key.
-int acquireSigningKey(const NOTAR_PROP& prop, char* status, StatusDialog& dialog, SigningKey& key,
-                      bool traceSteps);
+// `dialog`, and its private key is taken: an RSA key, or an EC key when `options` allow it
+// (-5 otherwise).  Returns 1, or the failure code (-2 to -5), which is recorded.
+// `traceSteps` writes a trace line before each step of the certificate key.
+int acquireSigningKey(const NOTAR_PROP& prop, const SigningOptions& options, char* status,
+                      StatusDialog& dialog, SigningKey& key, bool traceSteps);
 
 }  // namespace notar2

@@ -50,10 +50,11 @@ std::optional<ResultText> signFile(const NOTAR_PROP& prop, SigningKey& key, int3
 
 }  // namespace
 
-NOTAR_RESULT SignFile(NOTAR_PROP prop) {
+NOTAR_RESULT SignFile(NOTAR_PROP prop, const SigningOptions& options) {
     const PathFrame frame{"Entering SignFile()\r\n", "Exiting SignFile().\r\n", false, {}};
-    return runSigningPath(
-        prop, frame, [&](SigningKey& key, int32_t& code) { return signFile(prop, key, code); });
+    return runSigningPath(prop, options, frame, [&](SigningKey& key, int32_t& code) {
+        return signFile(prop, key, code);
+    });
 }
 
 }  // namespace notar2

@@ -143,7 +143,7 @@ std::optional<ResultText> signFiles(const NOTAR_PROP& prop, const std::vector<st
 
 }  // namespace
 
-NOTAR_RESULT SignFiles(NOTAR_PROP prop) {
+NOTAR_RESULT SignFiles(NOTAR_PROP prop, const SigningOptions& options) {
     std::vector<std::string> members;
     PathFrame frame{"Entering SignFiles.\r\n", "Exiting SignFiles().\r\n", false, {}};
     frame.beforeKey = [&] {
@@ -151,7 +151,7 @@ NOTAR_RESULT SignFiles(NOTAR_PROP prop) {
         members = memberList(prop.cFileNames);
         return kSuccess;
     };
-    return runSigningPath(prop, frame, [&](SigningKey& key, int32_t& code) {
+    return runSigningPath(prop, options, frame, [&](SigningKey& key, int32_t& code) {
         return signFiles(prop, members, key, code);
     });
 }

@@ -49,13 +49,13 @@ std::optional<ResultText> signUrl(const NOTAR_PROP& prop, SigningKey& key, int32
 
 }  // namespace
 
-NOTAR_RESULT SignURL(NOTAR_PROP prop) {
+NOTAR_RESULT SignURL(NOTAR_PROP prop, const SigningOptions& options) {
     PathFrame frame{"Entering SignURL.\r\n", "Exiting SignURL().\r\n", true, {}};
     frame.beforeKey = [] {
         sharedOutputStream().clear();
         return kSuccess;
     };
-    return runSigningPath(prop, frame,
+    return runSigningPath(prop, options, frame,
                           [&](SigningKey& key, int32_t& code) { return signUrl(prop, key, code); });
 }
 

@@ -129,14 +129,14 @@ std::optional<ResultText> signDocument(const NOTAR_PROP& prop, const std::string
 
 }  // namespace
 
-NOTAR_RESULT SignXMLFile(NOTAR_PROP prop) {
+NOTAR_RESULT SignXMLFile(NOTAR_PROP prop, const SigningOptions& options) {
     const std::string nodePaths = prop.xmlNodePaths != nullptr ? prop.xmlNodePaths : "";
     PathFrame frame{"Entering SignXMLFile().\r\n", "Exiting SignXMLFile.\r\n", false, {}};
     // Text that selects nothing would sign nothing: refused before anything is asked.
     frame.beforeKey = [&] {
         return nodePathsSelectAnything(nodePaths) ? kSuccess : kInvalidParameters;
     };
-    return runSigningPath(prop, frame, [&](SigningKey& key, int32_t& code) {
+    return runSigningPath(prop, options, frame, [&](SigningKey& key, int32_t& code) {
         return signDocument(prop, nodePaths, key, code);
     });
 }

@@ -17,7 +17,8 @@ NOTAR_RESULT answer(std::optional<ResultText>& xml, const char* status, int32_t 
 
 }  // namespace
 
-NOTAR_RESULT runSigningPath(const NOTAR_PROP& prop, const PathFrame& frame, const PathBody& body) {
+NOTAR_RESULT runSigningPath(const NOTAR_PROP& prop, const SigningOptions& options,
+                            const PathFrame& frame, const PathBody& body) {
     writeTrace(frame.entering);
     char status[] = "XXXX";
     std::optional<ResultText> xml;
@@ -35,7 +36,7 @@ NOTAR_RESULT runSigningPath(const NOTAR_PROP& prop, const PathFrame& frame, cons
     int32_t code = kSuccess;
     {
         SigningKey key;
-        code = acquireSigningKey(prop, status, dialog, key, frame.traceKeySteps);
+        code = acquireSigningKey(prop, options, status, dialog, key, frame.traceKeySteps);
         if (code != kSuccess) {
             return answer(xml, status, code);
         }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Notar2.h"
+#include "api/SigningOptions.h"
 #include "paths/ResultText.h"
 
 namespace notar2 {
@@ -26,6 +27,7 @@ struct PathFrame {
 // The signed text, or nothing with `code` set to the failure.
 using PathBody = std::function<std::optional<ResultText>(SigningKey& key, int32_t& code)>;
 
-NOTAR_RESULT runSigningPath(const NOTAR_PROP& prop, const PathFrame& frame, const PathBody& body);
+NOTAR_RESULT runSigningPath(const NOTAR_PROP& prop, const SigningOptions& options,
+                            const PathFrame& frame, const PathBody& body);
 
 }  // namespace notar2

@@ -3,12 +3,14 @@
 #pragma once
 
 #include "Notar2.h"
+#include "api/SigningOptions.h"
 
 namespace notar2 {
 
-NOTAR_RESULT SignXMLFile(NOTAR_PROP prop);  // chosen elements of an XML document
-NOTAR_RESULT SignURL(NOTAR_PROP prop);      // a web or FTP resource, detached
-NOTAR_RESULT SignFile(NOTAR_PROP prop);     // one file of any kind
-NOTAR_RESULT SignFiles(NOTAR_PROP prop);    // several files under one signature
+// The options choose the algorithms and which keys may sign; their defaults are `sign`'s.
+NOTAR_RESULT SignXMLFile(NOTAR_PROP prop, const SigningOptions& options = {});  // XML elements
+NOTAR_RESULT SignURL(NOTAR_PROP prop, const SigningOptions& options = {});      // a web resource
+NOTAR_RESULT SignFile(NOTAR_PROP prop, const SigningOptions& options = {});     // one file
+NOTAR_RESULT SignFiles(NOTAR_PROP prop, const SigningOptions& options = {});    // several files
 
 }  // namespace notar2

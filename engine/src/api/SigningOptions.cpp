@@ -1,0 +1,74 @@
+#include "api/SigningOptions.h"
+
+#include <cstddef>
+#include <cstring>
+#include <string_view>
+
+#include "api/ResultCodes.h"
+
+namespace notar2 {
+namespace {
+
+bool equalIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool readDigest(const char* name, DigestAlgorithm& out) {
+    if (name == nullptr || name[0] == '\0') {
+        out = DigestAlgorithm::Sha1;
+        return true;
+    }
+    static constexpr struct {
+        const char* name;
+        DigestAlgorithm digest;
+    } kDigests[] = {
+        {"sha1", DigestAlgorithm::Sha1},
+        {"sha256", DigestAlgorithm::Sha256},
+        {"sha384", DigestAlgorithm::Sha384},
+        {"sha512", DigestAlgorithm::Sha512},
+    };
+    for (const auto& known : kDigests) {
+        if (equalIgnoringCase(name, known.name)) {
+            out = known.digest;
+            return true;
+        }
+    }
+    return false;
+}
+
+// A newer caller's record is accepted as long as it leaves every field this engine does not
+// know at zero, which is what those fields' defaults are.
+bool unknownBytesAreZero(const NOTAR_OPTIONS* options) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(options);
+    for (std::size_t at = sizeof(NOTAR_OPTIONS); at < options->cbSize; ++at) {
+        if (bytes[at] != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int32_t readSigningOptions(const NOTAR_OPTIONS* options, SigningOptions& out) {
+    out = SigningOptions{};
+    if (options == nullptr) {
+        return kSuccess;
+    }
+    if (options->cbSize < NOTAR_OPTIONS_V1_SIZE || !unknownBytesAreZero(options)) {
+        return kUnsupportedOption;
+    }
+    out.ellipticCurveKeys = true;
+    return readDigest(options->digestAlgorithm, out.digest) ? kSuccess : kUnsupportedOption;
+}
+
+}  // namespace notar2

@@ -1,0 +1,24 @@
+// The options a request may carry beside its NOTAR_PROP, read once at the boundary.
+#pragma once
+
+#include <cstdint>
+
+#include "Notar2.h"
+
+namespace notar2 {
+
+enum class DigestAlgorithm { Sha1, Sha256, Sha384, Sha512 };
+
+struct SigningOptions {
+    DigestAlgorithm digest = DigestAlgorithm::Sha1;
+    // Keys other than RSA sign only for callers that asked through the options channel:
+    // callers of the plain interface expect an RSA signature or -5.
+    bool ellipticCurveKeys = false;
+};
+
+// Reads the caller's record into `out` (null gives the defaults, as for `sign`).  Returns 1,
+// or kUnsupportedOption for a size the engine cannot read, non-zero bytes beyond the fields
+// it knows, or a value it does not know.  Records nothing: the request has not started.
+int32_t readSigningOptions(const NOTAR_OPTIONS* options, SigningOptions& out);
+
+}  // namespace notar2
