@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "FilePermissions.h"
@@ -116,8 +117,8 @@ TEST_F(CertStoreTest, BrokenFilesAreSkippedAndForeignKeysIgnored) {
     store_.addRaw("MY", "3-foreign-key.pem", other.pem() + good.keyPem());
     store_.addRaw("MY", "4-empty.pem", "");
     store_.addToMy(good, "5-good");
-    const auto unreadable = store_.addRaw("MY", "6-unreadable.pem",
-                                          makeCertificate(named("Hidden")).pem());
+    const auto unreadable =
+        store_.addRaw("MY", "6-unreadable.pem", makeCertificate(named("Hidden")).pem());
     fs::permissions(unreadable, fs::perms::none);
     fs::create_directory(unreadable.parent_path() / "7-folder.pem");
     fs::create_symlink("nowhere.pem", unreadable.parent_path() / "8-dangling.pem");
@@ -194,6 +195,109 @@ TEST_F(CertStoreTest, CertificatesAndKeysAreAddedAndRemoved) {
     EXPECT_FALSE(fs::exists(file));
 }
 
+// A certificate's key as the engine reaches it: stored with the certificate through the
+// store functions, then a provider context, the signature key's handle and its key object,
+// which signs what the certificate's public key verifies.
+struct KeyCase {
+    const char* name;
+    CertificateSpec spec;
+    int baseId;
+    int bits;
+};
+
+const KeyCase kKeyCases[] = {
+    {"RSA_2048", named("RSA Holder"), EVP_PKEY_RSA, 2048},
+    {"P_256", withEllipticKey(named("P-256 Holder"), "P-256"), EVP_PKEY_EC, 256},
+    {"P_384", withEllipticKey(named("P-384 Holder"), "P-384"), EVP_PKEY_EC, 384},
+    {"P_521", withEllipticKey(named("P-521 Holder"), "P-521"), EVP_PKEY_EC, 521},
+};
+
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
+
+class KeyHandleTest : public CertStoreTest, public ::testing::WithParamInterface<KeyCase> {};
+
+bool signsForItsCertificate(EVP_PKEY* key, X509* cert) {
+    using MdContext = std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)>;
+    static constexpr unsigned char kData[] = "signed by the stored key";
+    std::vector<unsigned char> signature(static_cast<std::size_t>(EVP_PKEY_get_size(key)));
+    std::size_t length = signature.size();
+    const MdContext signing(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    if (EVP_DigestSignInit(signing.get(), nullptr, EVP_sha256(), nullptr, key) != 1 ||
+        EVP_DigestSign(signing.get(), signature.data(), &length, kData, sizeof kData) != 1) {
+        return false;
+    }
+    const MdContext verifying(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    return EVP_DigestVerifyInit(verifying.get(), nullptr, EVP_sha256(), nullptr,
+                                X509_get0_pubkey(cert)) == 1 &&
+           EVP_DigestVerify(verifying.get(), signature.data(), length, kData, sizeof kData) == 1;
+}
+
+TEST_P(KeyHandleTest, StoredKeyHasTheSignatureKeyHandles) {
+    const TestHierarchy pki;
+    pki.install(store_);
+    const TestCertificate cert = pki.issue(GetParam().spec);
+    const auto der = cert.der();
+    const std::string keyPem = cert.keyPem();
+    {
+        const Store my = openStore("MY");
+        PCCERT_CONTEXT added = nullptr;
+        ASSERT_TRUE(CertAddEncodedCertificateToStore(my.get(), kEncoding, der.data(),
+                                                     static_cast<uint32_t>(der.size()),
+                                                     CERT_STORE_ADD_NEW, &added));
+        const Cert owner(added);
+        const auto other = makeCertificate(
+            GetParam().spec.ellipticKey ? withEllipticKey(named("Stranger"), GetParam().spec.curve)
+                                        : named("Stranger"));
+        const std::string foreignKey = other.keyPem();
+        EXPECT_FALSE(CertSetPrivateKey(added,
+                                       reinterpret_cast<const unsigned char*>(foreignKey.data()),
+                                       static_cast<uint32_t>(foreignKey.size())));
+        EXPECT_EQ(GetLastError(), NTE_BAD_KEYSET);
+        ASSERT_TRUE(CertSetPrivateKey(added, reinterpret_cast<const unsigned char*>(keyPem.data()),
+                                      static_cast<uint32_t>(keyPem.size())));
+    }
+
+    // A fresh open reads the key back from the file.
+    const Store my = openStore("MY");
+    const Cert stored(CertEnumCertificatesInStore(my.get(), nullptr));
+    ASSERT_TRUE(stored);
+    uint32_t size = 0;
+    EXPECT_TRUE(CertGetCertificateContextProperty(stored.get(), CERT_KEY_PROV_INFO_PROP_ID, nullptr,
+                                                  &size));
+    HCRYPTPROV prov = 0;
+    uint32_t keySpec = 0;
+    int callerFrees = 0;
+    ASSERT_TRUE(
+        CryptAcquireCertificatePrivateKey(stored.get(), 0, nullptr, &prov, &keySpec, &callerFrees));
+    EXPECT_EQ(keySpec, AT_SIGNATURE);
+    EXPECT_EQ(callerFrees, 1);
+    HCRYPTKEY key = 0;
+    EXPECT_FALSE(CryptGetUserKey(prov, AT_KEYEXCHANGE, &key));
+    EXPECT_EQ(GetLastError(), NTE_NO_KEY);
+    ASSERT_TRUE(CryptGetUserKey(prov, AT_SIGNATURE, &key));
+    CryptReleaseContext(prov, 0);  // the key handle keeps its key
+
+    auto* object = static_cast<EVP_PKEY*>(CryptGetKeyObject(key));
+    CryptDestroyKey(key);  // the object keeps a reference of its own
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(EVP_PKEY_eq(object, cert.key()), 1);
+    EXPECT_EQ(EVP_PKEY_get_base_id(object), GetParam().baseId);
+    EXPECT_EQ(EVP_PKEY_get_bits(object), GetParam().bits);
+    EXPECT_TRUE(signsForItsCertificate(object, cert.x509()));
+    EVP_PKEY_free(object);
+
+    CERT_CHAIN_PARA para{sizeof(CERT_CHAIN_PARA), {USAGE_MATCH_TYPE_AND, {0, nullptr}}};
+    PCCERT_CHAIN_CONTEXT chain = nullptr;
+    ASSERT_TRUE(CertGetCertificateChain(nullptr, stored.get(), nullptr, nullptr, &para, 0, nullptr,
+                                        &chain));
+    EXPECT_EQ(chain->TrustStatus.dwErrorStatus, CERT_TRUST_NO_ERROR);
+    EXPECT_EQ(chain->cElement, 3u);
+    CertFreeCertificateChain(chain);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, KeyHandleTest, ::testing::ValuesIn(kKeyCases),
+                         [](const auto& row) { return std::string(row.param.name); });
+
 TEST_F(CertStoreTest, StoreFoldersAreCreatedPrivate) {
     unsetenv("NOTAR2_STORE_DIR");
     const Store my = openStore("MY");
@@ -269,6 +373,40 @@ TEST_F(CertStoreTest, LookupsReportWhichChecksPassed) {
     EXPECT_EQ(CertGetIssuerCertificateFromStore(ca.get(), issuer.get(), nullptr, &flags), nullptr)
         << "the root is not in CA";
     EXPECT_EQ(GetLastError(), CRYPT_E_NOT_FOUND);
+}
+
+TEST_F(CertStoreTest, LookupsCheckTheSignaturesOfAnEllipticIssuer) {
+    const TestHierarchy pki;
+    const TestCertificate ca =
+        makeCertificate(withEllipticKey(caNamed("EC CA", &pki.root), "P-384"));
+    store_.addToCa(ca, "ec-ca");
+    CertificateSpec spec = withEllipticKey(named("EC Leaf"), "P-256");
+    spec.issuer = &ca;
+    const Cert subject = contextOf(makeCertificate(spec));
+    spec.corruptSignature = true;
+    const Cert forged = contextOf(makeCertificate(spec));
+    CrlSpec badCrl = crlOf(ca);
+    badCrl.corruptSignature = true;
+    const auto good = makeCrl(crlOf(ca));
+    const auto bad = makeCrl(badCrl);
+
+    for (const auto& [name, child, crl, signatureFlags] :
+         {std::tuple{"good", subject.get(), &good, 0u},
+          std::tuple{"forged", forged.get(), &bad, CERT_STORE_SIGNATURE_FLAG}}) {
+        SCOPED_TRACE(name);
+        fs::remove(store_.root() / "CA" / "ec-ca.crl");
+        store_.addCrl(*crl, "ec-ca");
+        const Store store = openStore("CA");
+        uint32_t flags = CERT_STORE_SIGNATURE_FLAG | CERT_STORE_TIME_VALIDITY_FLAG;
+        const Cert issuer(CertGetIssuerCertificateFromStore(store.get(), child, nullptr, &flags));
+        ASSERT_TRUE(issuer);
+        EXPECT_EQ(flags, signatureFlags);
+        flags = CERT_STORE_SIGNATURE_FLAG | CERT_STORE_TIME_VALIDITY_FLAG;
+        PCCRL_CONTEXT found = CertGetCRLFromStore(store.get(), issuer.get(), nullptr, &flags);
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(flags, signatureFlags);
+        CertFreeCRLContext(found);
+    }
 }
 
 TEST_F(CertStoreTest, DistributionPointsDecodeInOrder) {
@@ -382,6 +520,73 @@ const ChainCase kChainCases[] = {
          return cert;
      },
      CERT_CHAIN_REVOCATION_CHECK_END_CERT, CERT_TRUST_IS_NOT_TIME_VALID | CERT_TRUST_IS_REVOKED},
+    // Elliptic-curve keys, in the end certificate and in the CA that signs it and its CRL.
+    {"P-256 key, not revoked",
+     [](auto& pki, TestStore& store) {
+         store.addCrl(makeCrl(crlOf(pki.intermediate)), "current");
+         return pki.issue(withEllipticKey(named("EC Clean"), "P-256"));
+     },
+     CERT_CHAIN_REVOCATION_CHECK_END_CERT, CERT_TRUST_NO_ERROR},
+    {"P-384 key, expired",
+     [](auto& pki, auto&) {
+         return pki.issue(validFor(withEllipticKey(named("EC Expired"), "P-384"), -kDay, -kHour));
+     },
+     0, CERT_TRUST_IS_NOT_TIME_VALID},
+    {"P-521 key, revoked",
+     [](auto& pki, TestStore& store) {
+         const auto cert = pki.issue(withEllipticKey(named("EC Revoked"), "P-521"));
+         store.addCrl(makeCrl(crlOf(pki.intermediate, {&cert})), "current");
+         return cert;
+     },
+     CERT_CHAIN_REVOCATION_CHECK_END_CERT, CERT_TRUST_IS_REVOKED},
+    {"P-256 key, self-signed, untrusted",
+     [](auto&, auto&) { return makeCertificate(withEllipticKey(named("EC Self"))); }, 0,
+     CERT_TRUST_IS_UNTRUSTED_ROOT},
+    {"elliptic CA, valid and not revoked",
+     [](auto& pki, TestStore& store) {
+         const TestCertificate ca =
+             makeCertificate(withEllipticKey(caNamed("EC CA", &pki.root), "P-384"));
+         store.addToCa(ca, "ec-ca");
+         store.addCrl(makeCrl(crlOf(ca)), "ec-ca");
+         CertificateSpec spec = withEllipticKey(named("EC Child"), "P-256");
+         spec.issuer = &ca;
+         return makeCertificate(spec);
+     },
+     CERT_CHAIN_REVOCATION_CHECK_END_CERT, CERT_TRUST_NO_ERROR},
+    {"elliptic CA, revoked by its CRL",
+     [](auto& pki, TestStore& store) {
+         const TestCertificate ca =
+             makeCertificate(withEllipticKey(caNamed("EC CA", &pki.root), "P-521"));
+         store.addToCa(ca, "ec-ca");
+         CertificateSpec spec = withEllipticKey(named("EC Revoked Child"), "P-384");
+         spec.issuer = &ca;
+         const TestCertificate cert = makeCertificate(spec);
+         store.addCrl(makeCrl(crlOf(ca, {&cert})), "ec-ca");
+         return cert;
+     },
+     CERT_CHAIN_REVOCATION_CHECK_END_CERT, CERT_TRUST_IS_REVOKED},
+    {"elliptic CA, bad signature",
+     [](auto& pki, TestStore& store) {
+         const TestCertificate ca = makeCertificate(withEllipticKey(caNamed("EC CA", &pki.root)));
+         store.addToCa(ca, "ec-ca");
+         CertificateSpec spec = named("EC Forged");
+         spec.issuer = &ca;
+         spec.corruptSignature = true;
+         return makeCertificate(spec);
+     },
+     0, CERT_TRUST_IS_NOT_SIGNATURE_VALID},
+    {"elliptic CA, its CRL badly signed",
+     [](auto& pki, TestStore& store) {
+         const TestCertificate ca = makeCertificate(withEllipticKey(caNamed("EC CA", &pki.root)));
+         store.addToCa(ca, "ec-ca");
+         CrlSpec crl = crlOf(ca);
+         crl.corruptSignature = true;
+         store.addCrl(makeCrl(crl), "ec-ca");
+         CertificateSpec spec = withEllipticKey(named("EC Unchecked Child"));
+         spec.issuer = &ca;
+         return makeCertificate(spec);
+     },
+     CERT_CHAIN_REVOCATION_CHECK_END_CERT, CERT_TRUST_REVOCATION_STATUS_UNKNOWN},
 };
 
 void PrintTo(const ChainCase& c, std::ostream* os) { *os << c.name; }

@@ -113,7 +113,12 @@ std::shared_ptr<X509> parseCertificate(const std::vector<unsigned char>& der) {
 
 std::shared_ptr<EVP_PKEY> newKey(const CertificateSpec& spec) {
     if (spec.ellipticKey) {
-        return std::shared_ptr<EVP_PKEY>(check(EVP_EC_gen("P-256"), "EVP_EC_gen"), EVP_PKEY_free);
+        EVP_PKEY* key = EVP_EC_gen(spec.curve.c_str());
+        if (key == nullptr) {
+            ERR_clear_error();
+            throw std::invalid_argument("no elliptic curve is named \"" + spec.curve + "\"");
+        }
+        return std::shared_ptr<EVP_PKEY>(key, EVP_PKEY_free);
     }
     if (spec.keyBits <= 0) {
         throw std::invalid_argument("key size must be positive");
@@ -129,11 +134,12 @@ std::shared_ptr<EVP_PKEY> keyFor(const CertificateSpec& spec) {
         // the pool's keys are freed while OpenSSL is still there.
         static const int initialised = OPENSSL_init_crypto(0, nullptr);
         static std::mutex mutex;
-        static std::map<std::pair<int, std::string>, std::shared_ptr<EVP_PKEY>> pool;
+        static std::map<std::pair<std::string, std::string>, std::shared_ptr<EVP_PKEY>> pool;
         (void)initialised;
 
         const std::lock_guard<std::mutex> lock(mutex);
-        auto& key = pool[{spec.ellipticKey ? 0 : spec.keyBits, spec.commonName}];
+        const std::string kind = spec.ellipticKey ? spec.curve : std::to_string(spec.keyBits);
+        auto& key = pool[{kind, spec.commonName}];
         if (!key) {
             key = newKey(spec);
         }
@@ -573,6 +579,12 @@ CertificateSpec validFor(CertificateSpec spec, long notBeforeOffset, long notAft
 CertificateSpec withPoints(CertificateSpec spec,
                            std::vector<std::vector<std::string>> crlDistributionPoints) {
     spec.crlDistributionPoints = std::move(crlDistributionPoints);
+    return spec;
+}
+
+CertificateSpec withEllipticKey(CertificateSpec spec, std::string curve) {
+    spec.ellipticKey = true;
+    spec.curve = std::move(curve);
     return spec;
 }
 

@@ -17,7 +17,8 @@ inline constexpr long kHour = 3600;
 inline constexpr long kDay = 24 * kHour;
 inline constexpr long kYear = 365 * kDay;
 
-// An X.509 certificate and (optionally) its RSA private key.  Copies share both.
+// An X.509 certificate and (optionally) its private key, RSA or elliptic-curve.  Copies share
+// both.
 class TestCertificate {
   public:
     TestCertificate() = default;  // empty: x509() and key() are null
@@ -58,24 +59,28 @@ struct CertificateSpec {
     std::vector<std::string> extendedKeyUsages;
     bool corruptSignature = false;  // flip a bit of the signature after signing
     int keyBits = 2048;
-    bool ellipticKey = false;  // a P-256 key instead of RSA; keyBits is then not used
-    long serial = 0;           // 0: a random positive serial
-    std::string serialHex;     // when set, the serial as hex digits ("01a2"); overrides serial
-    // Keys are slow to make, so they are pooled for the process by (commonName, keyBits):
-    // certificates with the same common name share a key, as a renewed certificate does.
-    // A certificate never gets its issuer's key.  Set freshKey for a key of its own, e.g.
-    // for an impostor that copies another certificate's name.
+    bool ellipticKey = false;     // an elliptic-curve key instead of RSA; keyBits is not used
+    std::string curve = "P-256";  // with ellipticKey: "P-256", "P-384", "P-521" or any curve
+                                  // name OpenSSL knows ("secp256k1")
+    long serial = 0;              // 0: a random positive serial
+    std::string serialHex;        // when set, the serial as hex digits ("01a2"); overrides serial
+    // Keys are slow to make, so they are pooled for the process by (commonName, keyBits or
+    // curve): certificates with the same common name share a key, as a renewed certificate
+    // does.  A certificate never gets its issuer's key.  Set freshKey for a key of its own,
+    // e.g. for an impostor that copies another certificate's name.
     bool freshKey = false;
 };
 
-// Builders for the common cases: named("Alice"), validFor(named("Old"), -kDay, -kHour).
+// Builders for the common cases: named("Alice"), validFor(named("Old"), -kDay, -kHour),
+// withEllipticKey(named("Eve"), "P-384").
 CertificateSpec named(std::string commonName);
 CertificateSpec validFor(CertificateSpec spec, long notBeforeOffset, long notAfterOffset);
 CertificateSpec withPoints(CertificateSpec spec,
                            std::vector<std::vector<std::string>> crlDistributionPoints);
+CertificateSpec withEllipticKey(CertificateSpec spec, std::string curve = "P-256");
 
-// Throws std::invalid_argument for an issuer without key or an unknown key usage name, and
-// std::runtime_error when OpenSSL fails.
+// Throws std::invalid_argument for an issuer without key, an unknown key usage name or an
+// unknown curve, and std::runtime_error when OpenSSL fails.
 TestCertificate makeCertificate(const CertificateSpec& spec);
 
 struct CrlSpec {

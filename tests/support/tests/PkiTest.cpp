@@ -281,6 +281,61 @@ TEST(SupportPkiTest, EncodingsAndKeysAgree) {
     EXPECT_THROW(hierarchy.issue(badUsage), std::invalid_argument);
 }
 
+TEST(SupportPkiTest, EllipticKeysOnTheChosenCurve) {
+    const TestHierarchy hierarchy;
+    const struct {
+        const char* curve;
+        const char* groupName;  // as OpenSSL names the group
+        int bits;
+    } kCurves[] = {
+        {"P-256", "prime256v1", 256},
+        {"P-384", "secp384r1", 384},
+        {"P-521", "secp521r1", 521},
+    };
+    for (const auto& c : kCurves) {
+        SCOPED_TRACE(c.curve);
+        const TestCertificate cert = hierarchy.issue(withEllipticKey(named("Eve"), c.curve));
+        ASSERT_EQ(EVP_PKEY_get_base_id(cert.key()), EVP_PKEY_EC);
+        char group[64] = {};
+        ASSERT_EQ(EVP_PKEY_get_group_name(cert.key(), group, sizeof group, nullptr), 1);
+        EXPECT_STREQ(group, c.groupName);
+        EXPECT_EQ(EVP_PKEY_get_bits(cert.key()), c.bits);
+        EXPECT_EQ(X509_check_private_key(cert.x509(), cert.key()), 1);
+        EXPECT_EQ(X509_verify(cert.x509(), X509_get0_pubkey(hierarchy.intermediate.x509())), 1);
+        EXPECT_EQ(X509_get_key_usage(cert.x509()), KU_DIGITAL_SIGNATURE | KU_NON_REPUDIATION);
+
+        const std::string keyPem = cert.keyPem();
+        EXPECT_EQ(keyPem.rfind("-----BEGIN PRIVATE KEY-----\n", 0), 0U);
+        const BioPtr keyBio(BIO_new_mem_buf(keyPem.data(), static_cast<int>(keyPem.size())));
+        const KeyPtr key(PEM_read_bio_PrivateKey(keyBio.get(), nullptr, nullptr, nullptr));
+        ASSERT_TRUE(key);
+        EXPECT_EQ(EVP_PKEY_eq(key.get(), cert.key()), 1);
+    }
+
+    // One name, a key per kind: the RSA certificate of the same name keeps its own.
+    const TestCertificate rsa = hierarchy.issue(named("Eve"));
+    const TestCertificate p256 = hierarchy.issue(withEllipticKey(named("Eve")));
+    const TestCertificate p384 = hierarchy.issue(withEllipticKey(named("Eve"), "P-384"));
+    EXPECT_EQ(EVP_PKEY_get_base_id(rsa.key()), EVP_PKEY_RSA);
+    EXPECT_NE(EVP_PKEY_eq(p256.key(), p384.key()), 1);
+    EXPECT_EQ(EVP_PKEY_eq(p256.key(), hierarchy.issue(withEllipticKey(named("Eve"))).key()), 1);
+
+    // An elliptic CA signs certificates and CRLs that OpenSSL accepts.
+    CertificateSpec caSpec = withEllipticKey(named("EC CA"), "P-384");
+    caSpec.isCA = true;
+    caSpec.issuer = &hierarchy.root;
+    const TestCertificate ca = makeCertificate(caSpec);
+    CertificateSpec childSpec = named("RSA Child");
+    childSpec.issuer = &ca;
+    const TestCertificate child = makeCertificate(childSpec);
+    EXPECT_EQ(X509_verify(child.x509(), X509_get0_pubkey(ca.x509())), 1);
+    const CrlPtr crl = parseCrl(makeCrl(crlOf(ca, {&child})));
+    ASSERT_TRUE(crl);
+    EXPECT_EQ(X509_CRL_verify(crl.get(), X509_get0_pubkey(ca.x509())), 1);
+
+    EXPECT_THROW(hierarchy.issue(withEllipticKey(named("Eve"), "P-999")), std::invalid_argument);
+}
+
 TEST(SupportPkiTest, CrlCarriesNumberTimesAndRevokedSerials) {
     const TestHierarchy hierarchy;
     const TestCertificate alice = hierarchy.issue(named("Alice"));
