@@ -34,6 +34,17 @@ EngineAnswer EngineSession::sign(const NOTAR_PROP& prop) const { return answer(s
 
 EngineAnswer EngineSession::verify(const NOTAR_PROP& prop) const { return answer(verify_(prop)); }
 
+bool EngineSession::offersOptions() const {
+    return library_.symbol<NOTAR2_SIGNWITHOPTIONS_FN>(NOTAR2_SIGNWITHOPTIONS_SYMBOL) != nullptr;
+}
+
+EngineAnswer EngineSession::signWithOptions(const NOTAR_PROP& prop,
+                                            const NOTAR_OPTIONS& options) const {
+    const auto signWithOptions =
+        library_.symbol<NOTAR2_SIGNWITHOPTIONS_FN>(NOTAR2_SIGNWITHOPTIONS_SYMBOL);
+    return answer(signWithOptions(prop, &options));
+}
+
 EngineAnswer EngineSession::answer(NOTAR_RESULT result) const {
     EngineAnswer copied;
     copied.hasDocument = result.xml != nullptr;

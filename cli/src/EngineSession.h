@@ -40,6 +40,12 @@ class EngineSession {
     EngineAnswer sign(const NOTAR_PROP& prop) const;
     EngineAnswer verify(const NOTAR_PROP& prop) const;
 
+    // signWithOptions is bound by name only here, when options are asked for, so that an
+    // engine without it still does everything else.  False when the engine lacks it; call
+    // signWithOptions only when it is true.
+    bool offersOptions() const;
+    EngineAnswer signWithOptions(const NOTAR_PROP& prop, const NOTAR_OPTIONS& options) const;
+
   private:
     EngineAnswer answer(NOTAR_RESULT result) const;
 

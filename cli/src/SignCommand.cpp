@@ -1,8 +1,10 @@
 // notar2 sign: every signing request the engine takes.
 #include <getopt.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +37,8 @@ constexpr const char kUsage[] =
     "                            (\"0;X;\" signs the first child of the document element);\n"
     "                            with several files, one entry per XML file, each ended by \"@\"\n"
     "      --ids=LIST            Id values for the signed elements, separated by \";\"\n"
+    "  -d, --digest=NAME         the digest of the references and of the signature method:\n"
+    "                            sha1 (default), sha256, sha384 or sha512\n"
     "      --check-crl           include the revocation check in the certificate checks\n"
     "      --status-window       show the engine's status window at the end\n"
     "      --password-prompt     sign with an HMAC key: ask for its password\n"
@@ -44,12 +48,30 @@ constexpr const char kUsage[] =
     "\n"
     "Without a password the key is that of a certificate of the personal store, chosen in\n"
     "the certificate picker (NOTAR2_UI; NOTAR2_CERT names it by thumbprint without asking).\n"
-    "Several FILEs are signed under one signature.\n"
+    "Several FILEs are signed under one signature.  The signature method follows the key and\n"
+    "the digest: rsa-sha256, hmac-sha256 or ecdsa-sha256 with --digest=sha256.  A certificate\n"
+    "with an elliptic-curve key (P-256, P-384, P-521) signs only with a SHA-2 digest.\n"
     "\n"
     "Exit status: 0 signed; 3 signed, but a certificate check failed; 1 not signed;\n"
     "2 wrong usage; 4 the engine could not be loaded.\n";
 
 enum Option { kCheckCrl = 256, kStatusWindow, kIds };
+
+// The code of sign() for a key whose handle it cannot use, an elliptic-curve key among them.
+constexpr int kKeyRefusedBySign = -5;
+
+// The digest names the engine takes, in lower case; nothing for any other.
+std::optional<std::string> digestName(std::string name) {
+    for (char& c : name) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    for (const char* known : {"sha1", "sha256", "sha384", "sha512"}) {
+        if (name == known) {
+            return name;
+        }
+    }
+    return std::nullopt;
+}
 
 std::optional<int> signatureType(const std::string& name) {
     if (name == "detached") {
@@ -70,6 +92,7 @@ int runSign(int argc, char** argv) {
     std::vector<option> options = {
         {"output", required_argument, nullptr, 'o'},
         {"type", required_argument, nullptr, 't'},
+        {"digest", required_argument, nullptr, 'd'},
         {"nodes", required_argument, nullptr, 'n'},
         {"ids", required_argument, nullptr, kIds},
         {"check-crl", no_argument, nullptr, kCheckCrl},
@@ -81,13 +104,14 @@ int runSign(int argc, char** argv) {
     std::string output;
     std::string nodes;
     std::string ids;
+    std::string digest = "sha1";
     int type = SIG_TYPE_DETACHED;
     bool checkCrl = false;
     bool statusWindow = false;
     PasswordOption password;
     optind = 1;
     opterr = 0;
-    for (int c; (c = getopt_long(argc, argv, ":o:t:n:h", options.data(), nullptr)) != -1;) {
+    for (int c; (c = getopt_long(argc, argv, ":o:t:d:n:h", options.data(), nullptr)) != -1;) {
         if (takePasswordOption(c, optarg, password)) {
             continue;
         }
@@ -102,6 +126,15 @@ int runSign(int argc, char** argv) {
                                       std::string("unknown signature type '") + optarg + "'");
                 }
                 type = *parsed;
+                break;
+            }
+            case 'd': {
+                const auto parsed = digestName(optarg);
+                if (!parsed) {
+                    return usageError("sign", std::string("unknown digest '") + optarg +
+                                                  "' (sha1, sha256, sha384 or sha512)");
+                }
+                digest = *parsed;
                 break;
             }
             case 'n':
@@ -154,7 +187,21 @@ int runSign(int argc, char** argv) {
     prop.bCheckCRL = checkCrl ? 1 : 0;
     prop.cURIId = ids.empty() ? nullptr : ids.c_str();
     prop.hmacPassword = key->empty() ? nullptr : key->c_str();
-    const EngineAnswer answer = engine.sign(prop);
+    // SHA-1 is what sign() makes: the request goes exactly as it always went.
+    EngineAnswer answer;
+    if (digest == "sha1") {
+        answer = engine.sign(prop);
+    } else if (!engine.offersOptions()) {
+        std::fprintf(stderr, "notar2: the engine cannot sign with --digest=%s: %s lacks %s\n",
+                     digest.c_str(), NOTAR2_LIBRARY_NAME, NOTAR2_SIGNWITHOPTIONS_SYMBOL);
+        return kExitEngineMissing;
+    } else {
+        NOTAR_OPTIONS signingOptions;
+        std::memset(&signingOptions, 0, sizeof signingOptions);
+        signingOptions.cbSize = sizeof signingOptions;
+        signingOptions.digestAlgorithm = digest.c_str();
+        answer = engine.signWithOptions(prop, signingOptions);
+    }
 
     std::fprintf(stderr, "result: %d %s\n", answer.code,
                  answer.code == 1 ? "(signed)" : codeText(answer.code).c_str());
@@ -163,6 +210,11 @@ int runSign(int argc, char** argv) {
     }
     if (!answer.status.empty()) {
         std::fprintf(stderr, "certificate status: %s\n", answer.status.c_str());
+    }
+    if (answer.code == kKeyRefusedBySign && digest == "sha1") {
+        std::fprintf(stderr,
+                     "hint: a certificate with an elliptic-curve key signs with "
+                     "--digest=sha256, sha384 or sha512\n");
     }
     if (!answer.hasDocument) {
         return kExitFailure;

@@ -1,7 +1,9 @@
 // notar2 verify: checks the first signature of a document and the certificate it carries.
 #include <getopt.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "EngineSession.h"
 #include "Password.h"
 #include "RequestText.h"
+#include "SignatureAlgorithms.h"
 
 namespace notar2::cli {
 namespace {
@@ -30,10 +33,45 @@ constexpr const char kUsage[] =
     "Without a password option, an HMAC signature's password is asked for in the engine's\n"
     "password prompt (NOTAR2_UI).\n"
     "\n"
+    "After the checks come the signature method and the digest method of the references\n"
+    "(rsa-sha256, sha256, ...) as the document names them; a warning on standard error says\n"
+    "when one of them rests on SHA-1, which is weak.\n"
+    "\n"
     "Exit status: 0 valid; 3 the signature is valid, but a certificate check failed;\n"
     "1 not valid, or not verified; 2 wrong usage; 4 the engine could not be loaded.\n";
 
 enum Option { kCheckCrl = 256, kStatusWindow };
+
+// The algorithms' lines after the verdict, and a warning for each weak one.
+void reportAlgorithms(const SignatureAlgorithms& algorithms) {
+    const std::string method = algorithms.signatureMethod.empty()
+                                   ? std::string("(none)")
+                                   : shortAlgorithmName(algorithms.signatureMethod);
+    std::vector<std::string> digests;  // each one once, in the order of the references
+    for (const std::string& uri : algorithms.digestMethods) {
+        const std::string name = uri.empty() ? "(none)" : shortAlgorithmName(uri);
+        if (std::find(digests.begin(), digests.end(), name) == digests.end()) {
+            digests.push_back(name);
+        }
+    }
+    std::string digestList;
+    for (const std::string& name : digests) {
+        digestList += (digestList.empty() ? "" : ", ") + name;
+    }
+    std::printf("signature method: %s\n", method.c_str());
+    std::printf("digest method: %s\n", digests.empty() ? "(no reference)" : digestList.c_str());
+    std::fflush(stdout);
+
+    if (isWeakAlgorithm(method)) {
+        std::fprintf(stderr, "notar2: warning: the signature method %s rests on a weak digest\n",
+                     method.c_str());
+    }
+    for (const std::string& name : digests) {
+        if (isWeakAlgorithm(name)) {
+            std::fprintf(stderr, "notar2: warning: the digest method %s is weak\n", name.c_str());
+        }
+    }
+}
 
 }  // namespace
 
@@ -79,6 +117,10 @@ int runVerify(int argc, char** argv) {
         return usageError("verify", error);
     }
 
+    // Read before the engine is loaded, which starts the XML libraries its own way.
+    const std::optional<SignatureAlgorithms> algorithms =
+        isUrl(*files) ? std::nullopt : readSignatureAlgorithms(*files);
+
     EngineSession engine;
     if (!engine.ready()) {
         std::fprintf(stderr, "notar2: cannot load the engine: %s\n", engine.error().c_str());
@@ -104,6 +146,9 @@ int runVerify(int argc, char** argv) {
                 answer.code == 1 ? "(valid)" : codeText(answer.code).c_str());
     if (!answer.message.empty() && answer.code != 1) {
         std::printf("message: %s\n", answer.message.c_str());
+    }
+    if (algorithms) {
+        reportAlgorithms(*algorithms);
     }
     if (answer.code == 1) {
         return kExitOk;

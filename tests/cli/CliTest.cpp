@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,28 @@ ProgramRun notar2(std::vector<std::string> arguments) {
     return runProgram(arguments);
 }
 
+// A run with its two streams apart: the shell keeps standard error in a file.
+struct SplitRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+SplitRun notar2Split(const ScratchDir& scratch, std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(),
+                     {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>.stderr", NOTAR2_CLI});
+    const ProgramRun run = runProgram(arguments);
+    return {run.exitCode, run.output, scratch.read(".stderr")};
+}
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+constexpr const char* kDsig = "http://www.w3.org/2000/09/xmldsig#";
+constexpr const char* kDsigMore = "http://www.w3.org/2001/04/xmldsig-more#";
+constexpr const char* kXmlEnc = "http://www.w3.org/2001/04/xmlenc#";
+
 class CliTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -36,6 +59,16 @@ class CliTest : public ::testing::Test {
         setenv("TEST_PASSWORD", "correct horse", 1);
     }
 
+  public:
+    // A signer of the hierarchy in MY, the one NOTAR2_CERT names from now on.
+    TestCertificate useSigner(const CertificateSpec& spec, const std::string& file) {
+        const TestCertificate signer = hierarchy_.issue(spec);
+        store_.addToMy(signer, file);
+        setenv("NOTAR2_CERT", signer.thumbprintHex().c_str(), 1);
+        return signer;
+    }
+
+  protected:
     ScratchDir scratch_;
     TestStore store_{scratch_.path() / "store"};
     TestHierarchy hierarchy_;
@@ -159,7 +192,8 @@ TEST_F(CliTest, NothingWritableButTheDestination) {
     };
     const std::string signature = (scratch_.path() / "out" / "signed.xml").string();
 
-    const ProgramRun signing = run({"sign", "--check-crl", "-t", "enveloped", "-o", signature, "-n", "0;X;", "doc.xml"});
+    const ProgramRun signing =
+        run({"sign", "--check-crl", "-t", "enveloped", "-o", signature, "-n", "0;X;", "doc.xml"});
     EXPECT_EQ(signing.exitCode, 3) << signing.output;
     EXPECT_NE(signing.output.find("result: -38"), std::string::npos) << signing.output;
     EXPECT_EQ(server.requestCount(crlPath), 1);
@@ -246,6 +280,243 @@ TEST_F(CliTest, ExitStatusesTellFailuresApart) {
         << chain.output;
     EXPECT_TRUE(fs::exists(scratch_.path() / "partial.xml"));
     EXPECT_EQ(notar2({"verify", "partial.xml"}).exitCode, 3);
+}
+
+TEST_F(CliTest, DigestChoosesTheAlgorithmsThatVerifyReports) {
+    struct Case {
+        const char* name;
+        std::function<void(CliTest&)> useKey;  // chooses the certificate, or nothing for HMAC
+        std::vector<std::string> options;
+        std::string signatureMethod;  // the URI the signature names
+        std::string digestMethod;
+        const char* reported;  // what verify prints for both
+    };
+    const auto certificate = [](CertificateSpec spec) {
+        return [spec](CliTest& test) { test.useSigner(spec, spec.commonName); };
+    };
+    const Case kCases[] = {
+        {"RSA, SHA-256",
+         certificate(named("Command Line Signer")),
+         {"--digest=sha256"},
+         std::string(kDsigMore) + "rsa-sha256",
+         std::string(kXmlEnc) + "sha256",
+         "signature method: rsa-sha256\ndigest method: sha256\n"},
+        {"RSA, SHA-384 in capitals",
+         certificate(named("Command Line Signer")),
+         {"-d", "SHA384"},
+         std::string(kDsigMore) + "rsa-sha384",
+         std::string(kDsigMore) + "sha384",
+         "signature method: rsa-sha384\ndigest method: sha384\n"},
+        {"RSA, SHA-512",
+         certificate(named("Command Line Signer")),
+         {"--digest", "sha512"},
+         std::string(kDsigMore) + "rsa-sha512",
+         std::string(kXmlEnc) + "sha512",
+         "signature method: rsa-sha512\ndigest method: sha512\n"},
+        {"P-256, SHA-256",
+         certificate(withEllipticKey(named("P-256 Signer"), "P-256")),
+         {"--digest=sha256"},
+         std::string(kDsigMore) + "ecdsa-sha256",
+         std::string(kXmlEnc) + "sha256",
+         "signature method: ecdsa-sha256\ndigest method: sha256\n"},
+        {"P-384, SHA-384",
+         certificate(withEllipticKey(named("P-384 Signer"), "P-384")),
+         {"--digest=sha384"},
+         std::string(kDsigMore) + "ecdsa-sha384",
+         std::string(kDsigMore) + "sha384",
+         "signature method: ecdsa-sha384\ndigest method: sha384\n"},
+        {"P-521, SHA-512",
+         certificate(withEllipticKey(named("P-521 Signer"), "P-521")),
+         {"--digest=sha512"},
+         std::string(kDsigMore) + "ecdsa-sha512",
+         std::string(kXmlEnc) + "sha512",
+         "signature method: ecdsa-sha512\ndigest method: sha512\n"},
+        {"HMAC, SHA-256",
+         nullptr,
+         {"--digest=sha256", "--password-file", "password"},
+         std::string(kDsigMore) + "hmac-sha256",
+         std::string(kXmlEnc) + "sha256",
+         "signature method: hmac-sha256\ndigest method: sha256\n"},
+    };
+    scratch_.write("root.pem", hierarchy_.root.pem());
+    scratch_.write("intermediate.pem", hierarchy_.intermediate.pem());
+    scratch_.write("hmac.key", "correct horse");
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const bool hmac = !c.useKey;
+        if (!hmac) {
+            c.useKey(*this);
+        }
+        std::vector<std::string> sign = {"sign", "-t", "enveloped", "-n",
+                                         "0;X;", "-o", "signed.xml"};
+        sign.insert(sign.end(), c.options.begin(), c.options.end());
+        sign.push_back("doc.xml");
+        const ProgramRun signing = notar2(sign);
+        ASSERT_EQ(signing.exitCode, 0) << signing.output;
+        const std::string document = scratch_.read("signed.xml");
+        EXPECT_TRUE(contains(document, "<ds:SignatureMethod Algorithm=\"" + c.signatureMethod))
+            << document;
+        EXPECT_TRUE(contains(document, "<ds:DigestMethod Algorithm=\"" + c.digestMethod))
+            << document;
+
+        std::vector<std::string> options = {"--id-attr:Id", "a"};
+        if (hmac) {
+            options.insert(options.end(), {"--hmackey", "hmac.key"});
+        } else {
+            options.insert(options.end(),
+                           {"--trusted-pem", "root.pem", "--untrusted-pem", "intermediate.pem"});
+        }
+        const ProgramRun xmlsec = xmlsecVerify(scratch_.path() / "signed.xml", options);
+        EXPECT_EQ(xmlsec.exitCode, 0) << xmlsec.output;
+
+        std::vector<std::string> verify = {"verify", "signed.xml"};
+        if (hmac) {
+            verify.insert(verify.begin() + 1, {"--password-file", "password"});
+        }
+        const SplitRun checking = notar2Split(scratch_, verify);
+        EXPECT_EQ(checking.exitCode, 0) << checking.out << checking.err;
+        EXPECT_TRUE(contains(checking.out, std::string("result: 1 (valid)\n") + c.reported))
+            << checking.out;
+        EXPECT_EQ(checking.err, "");
+    }
+}
+
+TEST_F(CliTest, Sha1SignsAsWithoutTheOptionAndVerifyWarnsAboutIt) {
+    ASSERT_EQ(
+        notar2({"sign", "-t", "enveloped", "-n", "0;X;", "-o", "plain.xml", "doc.xml"}).exitCode,
+        0);
+    ASSERT_EQ(notar2({"sign", "--digest=sha1", "-t", "enveloped", "-n", "0;X;", "-o", "sha1.xml",
+                      "doc.xml"})
+                  .exitCode,
+              0);
+    const std::string plain = scratch_.read("plain.xml");
+    EXPECT_EQ(scratch_.read("sha1.xml"), plain);
+    EXPECT_TRUE(contains(plain, std::string("Algorithm=\"") + kDsig + "rsa-sha1\""));
+
+    const SplitRun checking = notar2Split(scratch_, {"verify", "plain.xml"});
+    EXPECT_EQ(checking.exitCode, 0) << checking.out << checking.err;
+    EXPECT_TRUE(contains(checking.out,
+                         "result: 1 (valid)\nsignature method: rsa-sha1\n"
+                         "digest method: sha1\n"))
+        << checking.out;
+    EXPECT_EQ(checking.err,
+              "notar2: warning: the signature method rsa-sha1 rests on a weak digest\n"
+              "notar2: warning: the digest method sha1 is weak\n");
+
+    // sign() refuses an elliptic-curve key, and says how it signs.
+    useSigner(withEllipticKey(named("Curved Signer")), "curved");
+    const SplitRun refused =
+        notar2Split(scratch_, {"sign", "-t", "enveloped", "-n", "0;X;", "doc.xml"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_TRUE(contains(refused.err, "result: -5 ")) << refused.err;
+    EXPECT_TRUE(contains(refused.err,
+                         "hint: a certificate with an elliptic-curve key signs with "
+                         "--digest=sha256"))
+        << refused.err;
+}
+
+TEST_F(CliTest, UnknownDigestIsRefusedBeforeTheEngineIsLoaded) {
+    // The engine writes its trace to Debug.txt when it is loaded with Notar2DEBUG here.
+    scratch_.write("Notar2DEBUG", "");
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"sign", "--digest=md5", "notes.txt"},
+          {"sign", "-d", "sha-256", "notes.txt"},
+          {"sign", "notes.txt", "--digest"}}) {
+        SCOPED_TRACE(arguments[1]);
+        const ProgramRun run = notar2(arguments);
+        EXPECT_EQ(run.exitCode, 2) << run.output;
+        EXPECT_TRUE(contains(
+            run.output, arguments.back() == "--digest" ? "needs an argument" : "unknown digest"))
+            << run.output;
+        EXPECT_FALSE(scratch_.exists("Debug.txt"));
+    }
+    ASSERT_EQ(
+        notar2({"sign", "--digest=sha256", "-o", "signed.xml", "-n", "0;X;", "doc.xml"}).exitCode,
+        0);
+    EXPECT_TRUE(scratch_.exists("Debug.txt")) << "the trace is how the test sees the engine";
+
+    const ProgramRun help = notar2({"sign", "--help"});
+    EXPECT_TRUE(contains(help.output, "-d, --digest=NAME")) << help.output;
+    EXPECT_TRUE(contains(help.output, "sha1 (default), sha256, sha384 or sha512")) << help.output;
+}
+
+// Signature documents written by hand: what verify reads from them, whatever the engine then
+// says about the signature.
+TEST_F(CliTest, VerifyReportsTheAlgorithmsOfTheFirstSignatureOnly) {
+    const std::string signedInfoEnd = "<SignatureValue>AA==</SignatureValue></Signature>";
+    struct Case {
+        const char* name;
+        std::string document;
+        const char* reported;  // "": no algorithm lines
+        const char* warnings;
+    };
+    const Case kCases[] = {
+        {"default namespace, two digests, a manifest's left out",
+         std::string("<Signature xmlns=\"") + kDsig +
+             "\"><SignedInfo><CanonicalizationMethod Algorithm=\"" + kDsig +
+             "c14n\"/><SignatureMethod Algorithm=\"" + kDsigMore +
+             "rsa-sha256\"/><Reference URI=\"#a\"><DigestMethod Algorithm=\"" + kXmlEnc +
+             "sha256\"/><DigestValue>AA==</DigestValue></Reference><Reference URI=\"#b\">"
+             "<DigestMethod Algorithm=\"" +
+             kXmlEnc + "sha512\"/><DigestValue>AA==</DigestValue></Reference>" +
+             "<Reference URI=\"#c\"><DigestMethod Algorithm=\"" + kXmlEnc +
+             "sha256\"/><DigestValue>AA==</DigestValue></Reference></SignedInfo>"
+             "<SignatureValue>AA==</SignatureValue><Object><Manifest><Reference URI=\"#d\">"
+             "<DigestMethod Algorithm=\"" +
+             kDsig +
+             "sha1\"/><DigestValue>AA==</DigestValue></Reference></Manifest></Object>"
+             "</Signature>",
+         "signature method: rsa-sha256\ndigest method: sha256, sha512\n", ""},
+        {"another prefix, after a Signature of another namespace",
+         std::string("<doc xmlns:s=\"urn:example:other\" xmlns:dsig=\"") + kDsig +
+             "\"><s:Signature><s:SignedInfo><s:SignatureMethod Algorithm=\"urn:other\"/>"
+             "</s:SignedInfo></s:Signature><dsig:Signature><dsig:SignedInfo>"
+             "<dsig:SignatureMethod Algorithm=\"" +
+             kDsig + "rsa-sha1\"/><dsig:Reference URI=\"\"><dsig:DigestMethod Algorithm=\"" +
+             kDsig + "sha1\"/></dsig:Reference></dsig:SignedInfo></dsig:Signature></doc>",
+         "signature method: rsa-sha1\ndigest method: sha1\n",
+         "notar2: warning: the signature method rsa-sha1 rests on a weak digest\n"
+         "notar2: warning: the digest method sha1 is weak\n"},
+        {"two signatures, and algorithms of nobody's namespaces",
+         std::string("<doc><Signature xmlns=\"") + kDsig +
+             "\"><SignedInfo><SignatureMethod Algorithm=\"urn:example:method\"/><Reference>"
+             "<DigestMethod Algorithm=\"" +
+             kDsigMore + "sha384\"/></Reference></SignedInfo>" + signedInfoEnd +
+             "<Signature xmlns=\"" + kDsig + "\"><SignedInfo><SignatureMethod Algorithm=\"" +
+             kDsig + "rsa-sha1\"/></SignedInfo>" + signedInfoEnd + "</doc>",
+         "signature method: urn:example:method\ndigest method: sha384\n", ""},
+        {"no signature", "<doc><Signature/></doc>", "", ""},
+        {"not well-formed before the end of SignedInfo",
+         std::string("<Signature xmlns=\"") + kDsig +
+             "\"><SignedInfo><SignatureMethod "
+             "Algorithm=\"" +
+             kDsig + "rsa-sha1\"/></Reference></SignedInfo></Signature>",
+         "", ""},
+        {"entities built to explode",
+         "<?xml version=\"1.0\"?><!DOCTYPE doc [<!ENTITY a \"aaaaaaaaaa\">"
+         "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;"
+         "&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\"><!ENTITY e \"&d;&d;&d;&d;"
+         "&d;&d;&d;&d;&d;&d;\"><!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\">]><doc>&f;"
+         "</doc>",
+         "", ""},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        scratch_.write("hand.xml", c.document);
+        const SplitRun run = notar2Split(scratch_, {"verify", "hand.xml"});
+        EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+        const std::size_t result = run.out.find("result: ");
+        ASSERT_NE(result, std::string::npos) << run.out;
+        const std::size_t method = run.out.find("signature method: ");
+        if (*c.reported == '\0') {
+            EXPECT_EQ(method, std::string::npos) << run.out;
+        } else {
+            EXPECT_GT(method, result) << run.out;
+            EXPECT_EQ(run.out.substr(method), c.reported) << run.out;
+        }
+        EXPECT_EQ(run.err, c.warnings);
+    }
 }
 
 TEST_F(CliTest, HelpAndVersion) {
