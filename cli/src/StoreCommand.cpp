@@ -34,7 +34,8 @@ constexpr const char kUsage[] =
     "  add-ca FILE                  add intermediate certificates to CA\n"
     "  add-crl FILE                 add a CRL to CA\n"
     "  remove THUMBPRINT            remove a certificate from the stores that hold it\n"
-    "  make-test-ca [--name=NAME]   make a throw-away test root and signing certificate\n"
+    "  make-test-ca [--name=NAME] [--key-type=rsa|ec]\n"
+    "                               make a throw-away test root and signing certificate\n"
     "\n"
     "  -h, --help                   show this help and exit\n"
     "\n"
@@ -115,13 +116,16 @@ constexpr const char kMakeTestCaUsage[] =
     "\n"
     "  export NOTAR2_CERT=$(notar2 store make-test-ca | tail -n1)\n"
     "\n"
-    "      --name=NAME  what the certificates' names start with (default: Notar2)\n"
-    "  -h, --help       show this help and exit\n"
+    "      --name=NAME      what the certificates' names start with (default: Notar2)\n"
+    "      --key-type=TYPE  the certificates' keys: rsa (2048 bits, the default) or ec\n"
+    "                       (elliptic curve P-256, which signs with 'notar2 sign --digest'\n"
+    "                       sha256, sha384 or sha512)\n"
+    "  -h, --help           show this help and exit\n"
     "\n"
     "The certificates vouch for nobody, and the root's key is not kept: remove them with\n"
     "'notar2 store remove' when you are done.\n";
 
-enum Option { kStoreOption = 256, kKeyOption, kPassphraseFileOption, kNameOption };
+enum Option { kStoreOption = 256, kKeyOption, kPassphraseFileOption, kNameOption, kKeyTypeOption };
 
 struct Arguments {
     std::string operand;
@@ -470,7 +474,16 @@ int runMakeTestCa(const Arguments& arguments) {
             "store make-test-ca",
             "the name must have 1 to " + std::to_string(kMaxTestNameLength) + " characters");
     }
-    const TestCertificates made = makeTestCertificates(name);
+    TestKeyType keyType = TestKeyType::Rsa;
+    if (const std::string* type = arguments.option(kKeyTypeOption)) {
+        const std::string wanted = upperCase(*type);
+        if (wanted == "EC") {
+            keyType = TestKeyType::EllipticCurve;
+        } else if (wanted != "RSA") {
+            return usageError("store make-test-ca", "unknown key type '" + *type + "' (rsa or ec)");
+        }
+    }
+    const TestCertificates made = makeTestCertificates(name, keyType);
 
     const StorePtr root = openStore("ROOT");
     const AddResult trusted = addCertificate(root.get(), made.root.get());
@@ -514,7 +527,8 @@ const std::vector<Subcommand>& subcommands() {
         {"remove", kRemoveUsage, {}, "THUMBPRINT", runRemove},
         {"make-test-ca",
          kMakeTestCaUsage,
-         {{"name", required_argument, nullptr, kNameOption}},
+         {{"name", required_argument, nullptr, kNameOption},
+          {"key-type", required_argument, nullptr, kKeyTypeOption}},
          nullptr,
          runMakeTestCa},
     };

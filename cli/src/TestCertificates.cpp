@@ -1,6 +1,7 @@
 #include "TestCertificates.h"
 
 #include <openssl/bn.h>
+#include <openssl/ec.h>
 #include <openssl/err.h>
 #include <openssl/rand.h>
 #include <openssl/rsa.h>
@@ -14,7 +15,8 @@ namespace {
 
 constexpr long kHour = 3600;
 constexpr long kDay = 24 * kHour;
-constexpr unsigned kKeyBits = 2048;
+constexpr unsigned kRsaKeyBits = 2048;
+constexpr const char* kCurve = "P-256";
 
 using BignumPtr = std::unique_ptr<BIGNUM, OpenSslFree<BN_free>>;
 using ExtensionPtr = std::unique_ptr<X509_EXTENSION, OpenSslFree<X509_EXTENSION_free>>;
@@ -64,7 +66,12 @@ IntegerPtr randomSerial() {
     return IntegerPtr(check(BN_to_ASN1_INTEGER(value.get(), nullptr), "BN_to_ASN1_INTEGER"));
 }
 
-EvpPkeyPtr newKey() { return EvpPkeyPtr(check(EVP_RSA_gen(kKeyBits), "EVP_RSA_gen")); }
+EvpPkeyPtr newKey(TestKeyType type) {
+    if (type == TestKeyType::EllipticCurve) {
+        return EvpPkeyPtr(check(EVP_EC_gen(kCurve), "EVP_EC_gen"));
+    }
+    return EvpPkeyPtr(check(EVP_RSA_gen(kRsaKeyBits), "EVP_RSA_gen"));
+}
 
 void addExtension(X509* cert, X509V3_CTX& context, int nid, const char* value) {
     const ExtensionPtr extension(
@@ -115,14 +122,14 @@ X509Ptr makeCertificate(const Profile& profile, EVP_PKEY* key, X509* issuer, EVP
 
 }  // namespace
 
-TestCertificates makeTestCertificates(const std::string& name) {
+TestCertificates makeTestCertificates(const std::string& name, TestKeyType keyType) {
     const std::time_t now = std::time(nullptr);
-    const EvpPkeyPtr rootKey = newKey();
+    const EvpPkeyPtr rootKey = newKey(keyType);
     TestCertificates made;
     // The signer's validity lies inside the root's, as chain checks want it.
     made.root = makeCertificate({name + " Test Root CA", now - kDay, yearsAfter(now, 10), true},
                                 rootKey.get(), nullptr, rootKey.get());
-    made.signerKey = newKey();
+    made.signerKey = newKey(keyType);
     made.signer = makeCertificate({name + " Test Signer", now - kHour, yearsAfter(now, 2), false},
                                   made.signerKey.get(), made.root.get(), rootKey.get());
     return made;

@@ -10,6 +10,9 @@
 
 namespace notar2::cli {
 
+// The kind of key of both certificates: RSA of 2048 bits, or elliptic-curve on P-256.
+enum class TestKeyType { Rsa, EllipticCurve };
+
 struct TestCertificates {
     X509Ptr root;    // "NAME Test Root CA"
     X509Ptr signer;  // "NAME Test Signer", issued by the root
@@ -20,6 +23,7 @@ struct TestCertificates {
 inline constexpr std::size_t kMaxTestNameLength = 64 - sizeof " Test Root CA" + 1;
 
 // Throws std::runtime_error when OpenSSL fails, e.g. for a NAME that is not UTF-8.
-TestCertificates makeTestCertificates(const std::string& name);
+TestCertificates makeTestCertificates(const std::string& name,
+                                      TestKeyType keyType = TestKeyType::Rsa);
 
 }  // namespace notar2::cli

@@ -112,6 +112,34 @@ std::string bytes(const std::vector<unsigned char>& der) {
     return std::string(der.begin(), der.end());
 }
 
+// The key in the other encodings a user may hold it in.
+std::string traditionalPem(EVP_PKEY* key) {  // "EC PRIVATE KEY" for an elliptic-curve key
+    const BioPtr bio(BIO_new(BIO_s_mem()));
+    EXPECT_EQ(
+        PEM_write_bio_PrivateKey_traditional(bio.get(), key, nullptr, nullptr, 0, nullptr, nullptr),
+        1);
+    char* data = nullptr;
+    const long length = BIO_get_mem_data(bio.get(), &data);
+    return std::string(data, static_cast<std::size_t>(length));
+}
+
+std::string traditionalDer(EVP_PKEY* key) {
+    unsigned char* der = nullptr;
+    const int length = i2d_PrivateKey(key, &der);
+    EXPECT_GT(length, 0);
+    std::string encoded(reinterpret_cast<const char*>(der), static_cast<std::size_t>(length));
+    OPENSSL_free(der);
+    return encoded;
+}
+
+std::string pkcs8Der(EVP_PKEY* key) {
+    const BioPtr bio(BIO_new(BIO_s_mem()));
+    EXPECT_EQ(i2d_PKCS8PrivateKey_bio(bio.get(), key, nullptr, nullptr, 0, nullptr, nullptr), 1);
+    char* data = nullptr;
+    const long length = BIO_get_mem_data(bio.get(), &data);
+    return std::string(data, static_cast<std::size_t>(length));
+}
+
 std::string pkcs12(const TestCertificate& cert, const std::vector<TestCertificate>& chain,
                    const char* passphrase, int cipher) {
     const X509StackPtr others(sk_X509_new_null());
@@ -134,22 +162,23 @@ struct StoreFile {
     EvpPkeyPtr key;
 };
 
+StoreFile fileOf(const fs::path& file) {
+    StoreFile read;
+    std::ifstream in(file, std::ios::binary);
+    const std::string pem((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const BioPtr bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
+    read.cert.reset(PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr));
+    read.key.reset(PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr));
+    return read;
+}
+
 StoreFile onlyFileOf(const fs::path& folder) {
     std::vector<fs::path> files;
     for (const auto& entry : fs::directory_iterator(folder)) {
         files.push_back(entry.path());
     }
     EXPECT_EQ(files.size(), 1u) << folder;
-    StoreFile read;
-    if (files.size() == 1) {
-        std::ifstream in(files[0], std::ios::binary);
-        const std::string pem((std::istreambuf_iterator<char>(in)),
-                              std::istreambuf_iterator<char>());
-        const BioPtr bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
-        read.cert.reset(PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr));
-        read.key.reset(PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr));
-    }
-    return read;
+    return files.size() == 1 ? fileOf(files[0]) : StoreFile();
 }
 
 class StoreCommandTest : public ::testing::Test {
@@ -267,6 +296,49 @@ TEST_F(StoreCommandTest, MadeSignerSignsAndItsCertificatesAreWhatAChainNeeds) {
     EXPECT_GE(days, 10 * 365);
 }
 
+TEST_F(StoreCommandTest, MakeTestCaWithEllipticKeysSignsWithSha2) {
+    const StoreRun made = store({"make-test-ca", "--key-type", "ec", "--name", "Curve"});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    ASSERT_FALSE(made.out.empty());
+    const std::string thumbprint = lines(made.out).back();
+    EXPECT_TRUE(listsKey(lineWith(list("MY"), "Curve Test Signer")));
+
+    const StoreFile signer = fileOf(storeFolder("MY") / (thumbprint + ".pem"));
+    const StoreFile root = onlyFileOf(storeFolder("ROOT"));
+    ASSERT_TRUE(signer.cert && signer.key && root.cert);
+    for (X509* cert : {signer.cert.get(), root.cert.get()}) {
+        SCOPED_TRACE(cert == root.cert.get() ? "root" : "signer");
+        const EVP_PKEY* key = X509_get0_pubkey(cert);
+        EXPECT_EQ(EVP_PKEY_get_base_id(key), EVP_PKEY_EC);
+        char group[64] = {};
+        EXPECT_EQ(EVP_PKEY_get_group_name(key, group, sizeof group, nullptr), 1);
+        EXPECT_STREQ(group, "prime256v1");
+        EXPECT_EQ(X509_get_signature_nid(cert), NID_ecdsa_with_SHA256);
+    }
+    EXPECT_EQ(X509_check_private_key(signer.cert.get(), signer.key.get()), 1);
+    EXPECT_EQ(X509_verify(signer.cert.get(), X509_get0_pubkey(root.cert.get())), 1);
+    EXPECT_EQ(X509_get_key_usage(signer.cert.get()), KU_DIGITAL_SIGNATURE | KU_NON_REPUDIATION);
+
+    // Signed with a SHA-2 digest, as the help says, checked by the tool and by xmlsec1.
+    setenv("NOTAR2_CERT", thumbprint.c_str(), 1);
+    scratch_.write("note.xml", "<note><to>anyone</to></note>");
+    const ProgramRun signing =
+        runProgram({NOTAR2_CLI, "sign", "--digest", "sha256", "--type", "enveloped", "--nodes",
+                    "0;X;", "-o", "note.signed.xml", "note.xml"});
+    ASSERT_EQ(signing.exitCode, 0) << signing.output;
+    const ProgramRun verified = runProgram({NOTAR2_CLI, "verify", "note.signed.xml"});
+    EXPECT_EQ(verified.exitCode, 0) << verified.output;
+    EXPECT_TRUE(contains(verified.output, "signature method: ecdsa-sha256")) << verified.output;
+    fs::copy_file(fs::directory_iterator(storeFolder("ROOT"))->path(),
+                  scratch_.path() / "root.pem");
+    const ProgramRun xmlsec = xmlsecVerify(scratch_.path() / "note.signed.xml",
+                                           {"--trusted-pem", "root.pem", "--id-attr:Id", "to"});
+    EXPECT_EQ(xmlsec.exitCode, 0) << xmlsec.output;
+
+    const StoreRun help = store({"make-test-ca", "--help"});
+    EXPECT_TRUE(contains(help.out, "--key-type=TYPE")) << help.out;
+}
+
 TEST_F(StoreCommandTest, ImportsACertificateWithItsKey) {
     struct Case {
         const char* name;
@@ -277,16 +349,34 @@ TEST_F(StoreCommandTest, ImportsACertificateWithItsKey) {
         {"PEM, key in its own file", "own.pem", {"--key", "own.key"}},
         {"PEM, key in the same file", "both.pem", {}},
         {"DER, key in its own file", "cert.der", {"--key=der.key"}},
+        {"P-256, PEM with its EC PRIVATE KEY in the same file", "ec-both.pem", {}},
+        {"P-384, DER with a PKCS#8 DER key", "ec.der", {"--key", "ec-pkcs8.der"}},
+        {"P-521, PEM with an EC private key in DER", "ec521.pem", {"--key=ec521.der"}},
+        {"P-256, PEM with a PKCS#8 PEM key", "ec-own.pem", {"--key", "ec-own.key"}},
     };
     const TestCertificate own = makeCertificate(named("Own Key File"));
     const TestCertificate both = makeCertificate(named("Key In The Same File"));
     const TestCertificate der = makeCertificate(named("DER Certificate"));
+    const TestCertificate ecBoth = makeCertificate(withEllipticKey(named("EC Both"), "P-256"));
+    const TestCertificate ecDer = makeCertificate(withEllipticKey(named("EC DER"), "P-384"));
+    const TestCertificate ec521 = makeCertificate(withEllipticKey(named("EC 521"), "P-521"));
+    const TestCertificate ecOwn = makeCertificate(withEllipticKey(named("EC Own Key")));
     scratch_.write("own.pem", own.pem());
     scratch_.write("own.key", own.keyPem());
     scratch_.write("both.pem", both.pem() + both.keyPem());
     scratch_.write("cert.der", bytes(der.der()));
     scratch_.write("der.key", der.keyPem());
-    const TestCertificate* imported[] = {&own, &both, &der};
+    scratch_.write("ec-both.pem", ecBoth.pem() + traditionalPem(ecBoth.key()));
+    scratch_.write("ec.der", bytes(ecDer.der()));
+    scratch_.write("ec-pkcs8.der", pkcs8Der(ecDer.key()));
+    scratch_.write("ec521.pem", ec521.pem());
+    scratch_.write("ec521.der", traditionalDer(ec521.key()));
+    scratch_.write("ec-own.pem", ecOwn.pem());
+    scratch_.write("ec-own.key", ecOwn.keyPem());
+    const TestCertificate* imported[] = {&own, &both, &der, &ecBoth, &ecDer, &ec521, &ecOwn};
+    ASSERT_EQ(std::size(imported), std::size(kCases));
+    ASSERT_NE(scratch_.read("ec-both.pem").find("-----BEGIN EC PRIVATE KEY-----"),
+              std::string::npos);
 
     for (std::size_t i = 0; i < std::size(kCases); ++i) {
         SCOPED_TRACE(kCases[i].name);
@@ -297,6 +387,11 @@ TEST_F(StoreCommandTest, ImportsACertificateWithItsKey) {
         const std::string line = lineWith(list("MY"), imported[i]->thumbprintHex());
         EXPECT_TRUE(contains(line, imported[i]->commonName())) << line;
         EXPECT_TRUE(listsKey(line)) << line;
+        // Stored as the key it was, whatever encoding it came in.
+        const StoreFile stored =
+            fileOf(storeFolder("MY") / (imported[i]->thumbprintHex() + ".pem"));
+        ASSERT_TRUE(stored.key);
+        EXPECT_EQ(EVP_PKEY_eq(stored.key.get(), imported[i]->key()), 1);
     }
 }
 
@@ -319,10 +414,12 @@ TEST_F(StoreCommandTest, ImportsPkcs12WithItsPassphraseFile) {
     struct Case {
         const char* name;
         int cipher;
+        bool ellipticKey;
     };
     const Case kCases[] = {
-        {"current ciphers", 0},
-        {"legacy ciphers", NID_pbe_WithSHA1And40BitRC2_CBC},
+        {"current ciphers", 0, false},
+        {"legacy ciphers", NID_pbe_WithSHA1And40BitRC2_CBC, false},
+        {"P-384 key", 0, true},
     };
     const TestHierarchy hierarchy;
     scratch_.write("right", "open sesame\n");
@@ -330,7 +427,9 @@ TEST_F(StoreCommandTest, ImportsPkcs12WithItsPassphraseFile) {
 
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        const TestCertificate cert = hierarchy.issue(named(std::string("Bundled ") + c.name));
+        const CertificateSpec spec = named(std::string("Bundled ") + c.name);
+        const TestCertificate cert =
+            hierarchy.issue(c.ellipticKey ? withEllipticKey(spec, "P-384") : spec);
         scratch_.write("bundle.p12", pkcs12(cert, {hierarchy.intermediate, hierarchy.root},
                                             "open sesame", c.cipher));
 
@@ -343,6 +442,9 @@ TEST_F(StoreCommandTest, ImportsPkcs12WithItsPassphraseFile) {
         EXPECT_EQ(right.exitCode, 0) << right.err;
         const std::string line = lineWith(list("MY"), cert.thumbprintHex());
         EXPECT_TRUE(listsKey(line)) << line;
+        const StoreFile stored = fileOf(storeFolder("MY") / (cert.thumbprintHex() + ".pem"));
+        ASSERT_TRUE(stored.key);
+        EXPECT_EQ(EVP_PKEY_eq(stored.key.get(), cert.key()), 1);
         const std::string ca = list("CA");
         EXPECT_TRUE(contains(ca, hierarchy.intermediate.thumbprintHex())) << ca;
         EXPECT_TRUE(contains(ca, hierarchy.root.thumbprintHex())) << ca;
@@ -469,6 +571,8 @@ TEST_F(StoreCommandTest, WrongUsageFailsWithAMessageAndHelpGoesToStandardOutput)
         {{"list", "--store", "ELSEWHERE"}, 2, "", "unknown store"},
         {{"list", "--passphrase=secret"}, 2, "", "unknown option"},
         {{"remove", "not-a-thumbprint"}, 2, "", "not a thumbprint"},
+        {{"make-test-ca", "--key-type", "dsa"}, 2, "", "unknown key type 'dsa' (rsa or ec)"},
+        {{"make-test-ca", "--key-type"}, 2, "", "needs an argument"},
         {{"--help"}, 0, "Usage: notar2 store COMMAND", ""},
         {{"list", "--help"}, 0, "Usage: notar2 store list", ""},
         {{"import", "-h"}, 0, "Usage: notar2 store import ", ""},
