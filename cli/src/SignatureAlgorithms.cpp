@@ -15,7 +15,9 @@
 #include <xercesc/util/XMLUni.hpp>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 namespace notar2::cli {
 namespace {
@@ -26,7 +28,7 @@ constexpr char16_t kDsigNamespace[] = u"http://www.w3.org/2000/09/xmldsig#";
 // As generous as the engine's own parser, and a quick end to documents built to explode.
 constexpr XMLSize_t kEntityExpansionLimit = 10000;
 
-// Namespaces whose algorithm URIs end in "#" and the algorithm's name.
+// Namespaces whose algorithm URIs are the namespace followed by the algorithm's name.
 constexpr const char* kAlgorithmNamespaces[] = {
     "http://www.w3.org/2000/09/xmldsig#",
     "http://www.w3.org/2001/04/xmldsig-more#",
@@ -167,6 +169,11 @@ std::optional<SignatureAlgorithms> scan(const std::string& path) {
 }  // namespace
 
 std::optional<SignatureAlgorithms> readSignatureAlgorithms(const std::string& path) {
+    // A pipe can be read once only, and that read is the engine's.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) {
+        return std::nullopt;
+    }
     // Xerces is started for this one read and stopped again before the engine starts its
     // own; every exception, which holds Xerces memory, is gone before it stops.
     try {

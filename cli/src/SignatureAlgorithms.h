@@ -14,9 +14,9 @@ struct SignatureAlgorithms {
 };
 
 // The algorithms of the first ds:Signature of the document at `path`, as its ds:SignedInfo
-// names them.  Nothing when the file cannot be read, is not well-formed up to the end of that
-// ds:SignedInfo, or holds no signature.  The document is read as a stream, and only as far
-// as it must be: external entities and DTDs are never fetched.
+// names them.  Nothing when the file is not a regular file or cannot be read, is not
+// well-formed up to the end of that ds:SignedInfo, or holds no signature.  The document is read as
+// a stream, and only as far as it must be: external entities and DTDs are never fetched.
 std::optional<SignatureAlgorithms> readSignatureAlgorithms(const std::string& path);
 
 // The short name of an algorithm URI of the XML-Signature and XML-Encryption namespaces,

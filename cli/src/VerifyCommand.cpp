@@ -35,7 +35,7 @@ constexpr const char kUsage[] =
     "\n"
     "After the checks come the signature method and the digest method of the references\n"
     "(rsa-sha256, sha256, ...) as the document names them; a warning on standard error says\n"
-    "when one of them rests on SHA-1, which is weak.\n"
+    "when one of them rests on SHA-1 (or MD5), which is weak.\n"
     "\n"
     "Exit status: 0 valid; 3 the signature is valid, but a certificate check failed;\n"
     "1 not valid, or not verified; 2 wrong usage; 4 the engine could not be loaded.\n";

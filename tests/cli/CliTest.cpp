@@ -403,6 +403,13 @@ TEST_F(CliTest, Sha1SignsAsWithoutTheOptionAndVerifyWarnsAboutIt) {
               "notar2: warning: the signature method rsa-sha1 rests on a weak digest\n"
               "notar2: warning: the digest method sha1 is weak\n");
 
+    // A pipe is left whole to the engine, which can read it once only: no report then.
+    const ProgramRun piped =
+        runProgram({"bash", "-c", "exec \"$0\" verify <(cat plain.xml)", NOTAR2_CLI});
+    EXPECT_EQ(piped.exitCode, 0) << piped.output;
+    EXPECT_TRUE(contains(piped.output, "result: 1 (valid)")) << piped.output;
+    EXPECT_FALSE(contains(piped.output, "signature method:")) << piped.output;
+
     // sign() refuses an elliptic-curve key, and says how it signs.
     useSigner(withEllipticKey(named("Curved Signer")), "curved");
     const SplitRun refused =
