@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cctype>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -254,6 +256,107 @@ TEST(ComDispatchTest, OffersItsInterfaces) {
     EXPECT_EQ(counter.queryInterface(IID_ITypeInfo, typeInfo), E_NOINTERFACE);
     counter = nullptr;
     EXPECT_TRUE(destroyed);
+}
+
+// A later interface that extends ICounter rather than changing it, as a server adds members
+// to an interface it has published.
+inline constexpr IID IID_ICounter2 = {
+    0x6B1F3C2C, 0x41D7, 0x4E0B, {0x9A, 0x52, 0x1C, 0x7E, 0x30, 0x88, 0xD4, 0x11}};
+
+class ICounter2 : public test::ICounter {
+  public:
+    virtual HRESULT get_Step(int32_t* step) = 0;
+    virtual HRESULT put_Step(int32_t step) = 0;
+
+  protected:
+    ~ICounter2() = default;
+};
+
+constexpr MemberDescription kStepMembers[] = {
+    {"Step", 7, MemberKind::PropertyGet, "", test::kI4Retval, VT_I4, invoker<&ICounter2::get_Step>},
+    {"Step", 7, MemberKind::PropertyPut, "", test::kI4In, VT_EMPTY, invoker<&ICounter2::put_Step>},
+};
+
+// ICounter's members in their places, then the new ones.
+constexpr std::size_t kCounter2Size = std::size(test::kCounterMembers) + std::size(kStepMembers);
+constexpr std::array<MemberDescription, kCounter2Size> counter2Members() {
+    std::array<MemberDescription, kCounter2Size> members{};
+    std::size_t at = 0;
+    for (const auto& part : {Table<MemberDescription>(test::kCounterMembers),
+                             Table<MemberDescription>(kStepMembers)}) {
+        for (const MemberDescription& member : part) {
+            members[at++] = member;
+        }
+    }
+    return members;
+}
+constexpr auto kCounter2Members = counter2Members();
+constexpr InterfaceDescription kCounter2Interface = {
+    "ICounter2", IID_ICounter2, true, "", {kCounter2Members.data(), kCounter2Members.size()}};
+
+class Counter2 final : public DispatchImpl<ICounter2, test::IID_ICounter> {
+  public:
+    Counter2() : DispatchImpl(kCounter2Interface) {}
+
+    HRESULT get_Value(int32_t* value) override { return get(value_, value); }
+    HRESULT put_Value(int32_t value) override { return put(value_, value); }
+    HRESULT get_Name(BSTR*) override { return E_NOTIMPL; }
+    HRESULT put_Name(BSTR) override { return E_NOTIMPL; }
+    HRESULT get_Enabled(VARIANT_BOOL*) override { return E_NOTIMPL; }
+    HRESULT put_Enabled(VARIANT_BOOL) override { return E_NOTIMPL; }
+    HRESULT Add(int32_t amount, int32_t* total) override {
+        value_ += amount * step_;
+        return get(value_, total);
+    }
+    HRESULT Reset() override { return put(value_, 0); }
+    HRESULT get_Limit(int32_t* limit) override { return get(100, limit); }
+    HRESULT Scale(int32_t, int16_t) override { return E_NOTIMPL; }
+    HRESULT get_Step(int32_t* step) override { return get(step_, step); }
+    HRESULT put_Step(int32_t step) override { return put(step_, step); }
+
+  private:
+    static HRESULT get(int32_t held, int32_t* out) {
+        *out = held;
+        return S_OK;
+    }
+    static HRESULT put(int32_t& held, int32_t value) {
+        held = value;
+        return S_OK;
+    }
+
+    int32_t value_ = 1;
+    int32_t step_ = 1;
+};
+
+TEST(ComDispatchTest, AnExtendedInterfaceAnswersForTheOneItExtends) {
+    ComPtr<Counter2> counter;
+    counter.attach(new Counter2);
+    for (const IID& iid : {IID_IUnknown, IID_IDispatch, test::IID_ICounter, IID_ICounter2}) {
+        ComPtr<IUnknown> other;
+        EXPECT_EQ(counter.queryInterface(iid, other), S_OK);
+        EXPECT_EQ(static_cast<void*>(other.get()), static_cast<void*>(counter.get()));
+    }
+    ComPtr<IUnknown> unrelated;
+    EXPECT_EQ(counter.queryInterface(IID_ITypeInfo, unrelated), E_NOINTERFACE);
+
+    // By name: the old members keep their DISPIDs, the new one follows them.
+    EXPECT_EQ(idOf(*counter, u"value"), test::dispid::kValue);
+    EXPECT_EQ(idOf(*counter, u"ADD"), test::dispid::kAdd);
+    EXPECT_EQ(idOf(*counter, u"step"), 7);
+    Call putStep({"i:5"});
+    EXPECT_EQ(putStep.named({DISPID_PROPERTYPUT}).invoke(*counter, 7, kPut), S_OK);
+    Call add({"i:2"});
+    EXPECT_EQ(add.invoke(*counter, test::dispid::kAdd, kMethod), S_OK);
+    EXPECT_EQ(describe(*add.result.get()), "i:11");
+
+    // Through the old function table, as a caller built before the extension calls it.
+    ComPtr<test::ICounter> old;
+    ASSERT_EQ(counter.queryInterface(test::IID_ICounter, old), S_OK);
+    int32_t value = 0;
+    EXPECT_EQ(old->get_Value(&value), S_OK);
+    EXPECT_EQ(value, 11);
+    EXPECT_EQ(old->Add(1, &value), S_OK);
+    EXPECT_EQ(value, 16);
 }
 
 }  // namespace

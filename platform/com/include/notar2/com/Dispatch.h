@@ -53,10 +53,15 @@ class DispatchHelper {
 // Objects start with one reference, owned by their creator, and delete themselves when the
 // last goes.
 //
+// An interface that extends a published one (IProp2 : IProp) names the IIDs of the interfaces
+// it derives from as `BaseIids`: the object answers them too, with the same pointer, so callers
+// bound to an older function table keep working.  Its description lists the inherited members
+// first, as its function table holds them.
+//
 // An object can be aggregated: made with aggregate(outer) right after construction, its
 // interfaces forward IUnknown to the outer object, and it lives by innerUnknown(), the one
 // reference the outer object keeps.
-template <typename Interface>
+template <typename Interface, const IID&... BaseIids>
 class DispatchImpl : public Interface {
     static_assert(std::is_base_of_v<IDispatch, Interface>, "a dual interface derives IDispatch");
 
@@ -118,7 +123,7 @@ class DispatchImpl : public Interface {
             return E_POINTER;
         }
         *object = nullptr;
-        if (!dispatch_.offers(iid)) {
+        if (!dispatch_.offers(iid) && !((iid == BaseIids) || ...)) {
             return E_NOINTERFACE;
         }
         if (outer_ != nullptr && iid == IID_IUnknown) {
