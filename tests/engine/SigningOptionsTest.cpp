@@ -4,6 +4,7 @@
 // once one byte of what it signs changes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -17,7 +18,7 @@ namespace {
 constexpr const char* kDocument = "<root><a>alpha</a><b>beta</b></root>\n";
 constexpr const char* kNotes = "notes to be signed\n";
 
-enum class Key { Rsa, Hmac };
+enum class Key { Rsa, Hmac, P256, P384 };
 
 // What is signed, and how one byte of it is changed afterwards.
 enum class Request {
@@ -47,6 +48,10 @@ const OptionsCase kCases[] = {
      "xmldsig-more#sha384"},
     {"rsa sha512", Key::Rsa, "sha512", Request::EnvelopingFile, "xmldsig-more#rsa-sha512",
      "xmlenc#sha512"},
+    {"ec p256 sha256", Key::P256, "sha256", Request::EnvelopingFile, "xmldsig-more#ecdsa-sha256",
+     "xmlenc#sha256"},
+    {"ec p384 sha384", Key::P384, "sha384", Request::EnvelopedXml, "xmldsig-more#ecdsa-sha384",
+     "xmldsig-more#sha384"},
     {"hmac sha256", Key::Hmac, "sha256", Request::EnvelopingFile, "xmldsig-more#hmac-sha256",
      "xmlenc#sha256"},
     {"hmac sha512", Key::Hmac, "sha512", Request::EnvelopingFile, "xmldsig-more#hmac-sha512",
@@ -151,6 +156,15 @@ class SigningOptionsTest : public SigningTest {
         return xml;
     }
 
+    // Makes a signer with an elliptic-curve key the one the picker chooses.
+    void chooseEllipticSigner(const char* curve) {
+        const TestCertificate signer =
+            hierarchy_.issue(withEllipticKey(named(std::string("EC Signer ") + curve), curve));
+        store_.addToMy(signer, "ec-signer");
+        setenv("NOTAR2_CERT", signer.thumbprintHex().c_str(), 1);
+        scratch_.write("signer.pem", signer.pem());
+    }
+
     int engineVerifies(const std::string& xml, bool hmac, const char* fileName) {
         const auto file = scratch_.write(fileName, xml);
         NOTAR_PROP prop = makeRequest(file.c_str(), 0);
@@ -168,6 +182,9 @@ class SigningOptionsCasesTest : public SigningOptionsTest,
 TEST_P(SigningOptionsCasesTest, SignsAndVerifies) {
     const OptionsCase& c = GetParam();
     const bool hmac = c.key == Key::Hmac;
+    if (c.key == Key::P256 || c.key == Key::P384) {
+        chooseEllipticSigner(c.key == Key::P256 ? "P-256" : "P-384");
+    }
     const NOTAR_OPTIONS options = optionsFor(c.digest);
     const EngineResult result = engine_.signWithOptions(requestFor(c.request, hmac), &options);
     ASSERT_EQ(result.error(), 1) << engine_.errorMessage();
@@ -198,6 +215,26 @@ TEST_P(SigningOptionsCasesTest, SignsAndVerifies) {
 
 INSTANTIATE_TEST_SUITE_P(Digests, SigningOptionsCasesTest, ::testing::ValuesIn(kCases),
                          [](const auto& row) { return caseName(row.param.name); });
+
+TEST_F(SigningOptionsTest, EllipticCurveKeysSignOnlyThroughTheOptions) {
+    chooseEllipticSigner("P-521");
+    const NOTAR_PROP prop = requestFor(Request::EnvelopingFile, false);
+    const EngineResult plain = engine_.sign(prop);
+    EXPECT_EQ(plain.error(), -5);
+    EXPECT_EQ(plain.xml(), nullptr);
+
+    const NOTAR_OPTIONS options = optionsFor("sha512");
+    const EngineResult result = engine_.signWithOptions(prop, &options);
+    ASSERT_EQ(result.error(), 1) << engine_.errorMessage();
+    const std::string xml = result.xml();
+    EXPECT_NE(xml.find("xmldsig-more#ecdsa-sha512"), std::string::npos) << xml;
+    // r and s of P-521 are 66 bytes each: 132 bytes are 176 Base64 characters.
+    const auto value = xml.find("<ds:SignatureValue>") + std::strlen("<ds:SignatureValue>");
+    std::string base64 = xml.substr(value, xml.find("</ds:SignatureValue>") - value);
+    base64.erase(std::remove(base64.begin(), base64.end(), '\n'), base64.end());
+    EXPECT_EQ(base64.size(), 176u) << base64;
+    EXPECT_EQ(engineVerifies(xml, false, "signed.xml"), 1) << engine_.errorMessage();
+}
 
 TEST_F(SigningOptionsTest, NullOptionsSignExactlyAsSign) {
     const NOTAR_PROP prop = requestFor(Request::EnvelopedXml, true);
