@@ -75,9 +75,10 @@ XML
 # --- xmlsec1's side of each job -----------------------------------------------------------
 ns='http://www.w3.org/2000/09/xmldsig#'
 c14n='http://www.w3.org/TR/2001/REC-xml-c14n-20010315'
-reference() {  # URI, transforms
+more='http://www.w3.org/2001/04/xmldsig-more#'
+reference() {  # URI, transforms[, digest method URI]
     printf '<ds:Reference URI="%s"><ds:Transforms>%s</ds:Transforms>' "$1" "$2"
-    printf '<ds:DigestMethod Algorithm="%ssha1"/><ds:DigestValue/></ds:Reference>' "$ns"
+    printf '<ds:DigestMethod Algorithm="%s"/><ds:DigestValue/></ds:Reference>' "${3:-${ns}sha1}"
 }
 base64_transform="<ds:Transform Algorithm=\"${ns}base64\"/>"
 
@@ -110,21 +111,26 @@ rm -f "\$out.template"
 SCRIPT
 
 # Enveloped over the whole document: the signature template goes in as the document
-# element's last child.  Arguments: OUTPUT DOCUMENT
-cat > xmlsec_enveloped.sh <<SCRIPT
+# element's last child.  Arguments of the script: OUTPUT DOCUMENT
+enveloped_script() {  # signature method URI, digest method URI
+cat <<SCRIPT
 set -e
 {
     head -n -1 "\$2"
     printf '<ds:Signature xmlns:ds="$ns"><ds:SignedInfo>'
     printf '<ds:CanonicalizationMethod Algorithm="$c14n"/>'
-    printf '<ds:SignatureMethod Algorithm="${ns}rsa-sha1"/>'
-    printf '%s' '$(reference "" "<ds:Transform Algorithm=\"${ns}enveloped-signature\"/><ds:Transform Algorithm=\"http://www.w3.org/2001/10/xml-exc-c14n#\"/>")'
+    printf '<ds:SignatureMethod Algorithm="$1"/>'
+    printf '%s' '$(reference "" "<ds:Transform Algorithm=\"${ns}enveloped-signature\"/><ds:Transform Algorithm=\"http://www.w3.org/2001/10/xml-exc-c14n#\"/>" "$2")'
     printf '</ds:SignedInfo><ds:SignatureValue/><ds:KeyInfo><ds:X509Data/></ds:KeyInfo></ds:Signature>\n'
     tail -n 1 "\$2"
 } > "\$1.template"
 xmlsec1 --sign --privkey-pem key.pem,cert.pem --output "\$1" "\$1.template"
 rm -f "\$1.template"
 SCRIPT
+}
+enveloped_script "${ns}rsa-sha1" "${ns}sha1" > xmlsec_enveloped.sh
+enveloped_script "${more}rsa-sha256" "http://www.w3.org/2001/04/xmlenc#sha256" \
+    > xmlsec_enveloped_sha256.sh
 
 xmlsec_verify=(xmlsec1 --verify --trusted-pem root.pem --id-attr:Id Object)
 parts=(part0.bin part1.bin part2.bin part3.bin part4.bin part5.bin part6.bin part7.bin part8.bin part9.bin)
@@ -159,6 +165,9 @@ add_job "verify enveloping $large_mb MB" "$large_mb" \
 add_job "sign enveloped 20 MB XML" 20 \
     "$notar2 sign -t enveloped -n 'X;' -o ours20.xml doc20.xml" \
     "bash xmlsec_enveloped.sh theirs20.xml doc20.xml"
+add_job "sign enveloped 20 MB XML sha256" 20 \
+    "$notar2 sign --digest sha256 -t enveloped -n 'X;' -o ours20s.xml doc20.xml" \
+    "bash xmlsec_enveloped_sha256.sh theirs20s.xml doc20.xml"
 add_job "verify enveloped 20 MB XML" 20 \
     "$notar2 verify ours20.xml" \
     "${xmlsec_verify[*]} theirs20.xml"
