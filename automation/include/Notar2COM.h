@@ -28,6 +28,9 @@ inline constexpr IID IID_INotar = {
     0x4276A52D, 0xD0B5, 0x4E28, {0xAC, 0x5D, 0x2E, 0x00, 0x9F, 0x93, 0x8E, 0x3A}};
 inline constexpr IID IID_IProp = {
     0x86858C80, 0xC9D1, 0x4F94, {0x85, 0xA1, 0x0D, 0x41, 0x8A, 0x01, 0xB2, 0xE4}};
+// IProp2 extends IProp; IProp itself stays as it was published.
+inline constexpr IID IID_IProp2 = {
+    0xDF6D8A23, 0xE51D, 0x4E25, {0xBC, 0xE5, 0xB2, 0x81, 0x2D, 0x59, 0x33, 0x10}};
 inline constexpr IID IID_IResult = {
     0x7E3E0B58, 0x3466, 0x412F, {0x88, 0xE0, 0x4D, 0x41, 0x37, 0x18, 0x8B, 0x4F}};
 
@@ -56,6 +59,20 @@ class IProp : public IDispatch {
     ~IProp() = default;
 };
 
+// The request with signing options, which a Prop also offers.  IProp's members keep their
+// places in the function table; the options follow them.  Putting cFileNames leaves the
+// options as they are.
+class IProp2 : public IProp {
+  public:
+    // Digest of the signature: "sha1" (also the empty default), "sha256", "sha384" or
+    // "sha512", in any letter case.  Another value reaches the engine, which refuses it (-48).
+    virtual HRESULT get_DigestAlgorithm(BSTR* pVal) = 0;
+    virtual HRESULT put_DigestAlgorithm(BSTR newVal) = 0;
+
+  protected:
+    ~IProp2() = default;
+};
+
 // The answer: the fields of NOTAR_RESULT.  error is the engine's code, 1 on success.
 class IResult : public IDispatch {
   public:
@@ -72,6 +89,8 @@ class IResult : public IDispatch {
 
 // The entry object.  Sign and Verify return S_FALSE with no Result when the engine or its
 // function cannot be found (after showing why); engine failures come back in Result.error.
+// Sign asks the Prop for IProp2: with an option other than its default it signs through the
+// engine's signWithOptions, otherwise through sign.
 class INotar : public IDispatch {
   public:
     virtual HRESULT Sign(IProp* pProp, IResult** ppNotarResult) = 0;

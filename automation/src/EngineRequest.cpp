@@ -1,5 +1,7 @@
 #include "EngineRequest.h"
 
+#include <cstring>
+
 #include "EngineLibrary.h"
 #include "ResultObject.h"
 #include "notar2/com/Bstr.h"
@@ -57,8 +59,40 @@ NOTAR_PROP EngineRequest::record() const {
     return prop;
 }
 
+EngineOptions EngineOptions::read(IProp& prop) {
+    EngineOptions options;
+    IProp2* extended = nullptr;
+    if (SUCCEEDED(prop.QueryInterface(IID_IProp2, reinterpret_cast<void**>(&extended))) &&
+        extended != nullptr) {
+        com::Bstr digest;
+        extended->get_DigestAlgorithm(digest.put());
+        extended->Release();
+        options.digestAlgorithm_ = digest.toUtf8();
+    }
+    return options;
+}
+
+bool EngineOptions::isDefault() const {
+    // ASCII letters only: the engine's names are ASCII, whatever the host's locale.
+    std::string digest = digestAlgorithm_;
+    for (char& c : digest) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return digest.empty() || digest == "sha1";
+}
+
+NOTAR_OPTIONS EngineOptions::record() const {
+    NOTAR_OPTIONS options;
+    std::memset(&options, 0, sizeof options);
+    options.cbSize = sizeof options;
+    options.digestAlgorithm = digestAlgorithm_.c_str();
+    return options;
+}
+
 void putAnswer(const NOTAR_RESULT& answer, bool withXml, Result& result) {
-    // Engine codes lie between -47 and 1, so the low 16 bits keep them whole.
+    // Engine codes lie between -48 and 1, so the low 16 bits keep them whole.
     result.put_error(static_cast<int16_t>(answer.error));
     putText(result, &Result::put_status, answer.status);
     if (withXml) {

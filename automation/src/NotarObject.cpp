@@ -1,6 +1,7 @@
 #include "NotarObject.h"
 
 #include <new>
+#include <optional>
 
 #include "EngineLibrary.h"
 #include "EngineRequest.h"
@@ -15,6 +16,11 @@ namespace {
 
 // The engine's answer to one request, carried into a new Result.
 enum class Operation { Sign, Verify };
+
+HRESULT missingFunction(const char* symbol) {
+    showMessage(std::string("Can't find ") + symbol + "() function in Notar2.dll.");
+    return S_FALSE;
+}
 
 HRESULT request(Operation operation, IProp* prop, IResult** out) {
     if (prop == nullptr || out == nullptr) {
@@ -33,17 +39,32 @@ HRESULT request(Operation operation, IProp* prop, IResult** out) {
                             : std::string("Can't find Notar2.dll."));
         return S_FALSE;
     }
-    const char* symbol = signing ? NOTAR2_SIGN_SYMBOL : NOTAR2_VERIFY_SYMBOL;
-    // sign and verifySignature share their type.
-    const auto call = engine->function<NOTAR2_SIGN_FN>(symbol);
-    if (call == nullptr) {
-        showMessage(std::string("Can't find ") + symbol + "() function in Notar2.dll.");
-        return S_FALSE;
-    }
     try {
-        const EngineRequest engineRequest = EngineRequest::read(*prop, signing);
-        const EngineAnswer answer(*engine, call(engineRequest.record()));
-        putAnswer(answer.get(), signing, *result);
+        // Options other than the defaults need signWithOptions; without them the request goes
+        // to sign exactly as it always did.
+        const std::optional<EngineOptions> options =
+            signing ? std::optional<EngineOptions>(EngineOptions::read(*prop)) : std::nullopt;
+        if (options && !options->isDefault()) {
+            const auto call =
+                engine->function<NOTAR2_SIGNWITHOPTIONS_FN>(NOTAR2_SIGNWITHOPTIONS_SYMBOL);
+            if (call == nullptr) {
+                return missingFunction(NOTAR2_SIGNWITHOPTIONS_SYMBOL);
+            }
+            const EngineRequest engineRequest = EngineRequest::read(*prop, signing);
+            const NOTAR_OPTIONS record = options->record();
+            const EngineAnswer answer(*engine, call(engineRequest.record(), &record));
+            putAnswer(answer.get(), signing, *result);
+        } else {
+            const char* symbol = signing ? NOTAR2_SIGN_SYMBOL : NOTAR2_VERIFY_SYMBOL;
+            // sign and verifySignature share their type.
+            const auto call = engine->function<NOTAR2_SIGN_FN>(symbol);
+            if (call == nullptr) {
+                return missingFunction(symbol);
+            }
+            const EngineRequest engineRequest = EngineRequest::read(*prop, signing);
+            const EngineAnswer answer(*engine, call(engineRequest.record()));
+            putAnswer(answer.get(), signing, *result);
+        }
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }

@@ -54,4 +54,7 @@ HRESULT Prop::put_cSigId(BSTR newVal) { return putString(signatureId_, newVal); 
 HRESULT Prop::get_hmacPassword(BSTR* pVal) { return getString(hmacPassword_, pVal); }
 HRESULT Prop::put_hmacPassword(BSTR newVal) { return putString(hmacPassword_, newVal); }
 
+HRESULT Prop::get_DigestAlgorithm(BSTR* pVal) { return getString(digestAlgorithm_, pVal); }
+HRESULT Prop::put_DigestAlgorithm(BSTR newVal) { return putString(digestAlgorithm_, newVal); }
+
 }  // namespace notar2::automation

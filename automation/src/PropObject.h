@@ -1,4 +1,5 @@
-// Prop, the request: the eight values of NOTAR_PROP as properties.
+// Prop, the request: the eight values of NOTAR_PROP as properties (IProp), and the signing
+// options (IProp2).
 #pragma once
 
 #include "Module.h"
@@ -8,12 +9,13 @@
 
 namespace notar2::automation {
 
-class Prop final : public com::DispatchImpl<IProp> {
+class Prop final : public com::DispatchImpl<IProp2, IID_IProp> {
   public:
     // A new Prop with one reference for the caller; E_OUTOFMEMORY when it cannot be made.
     static HRESULT create(Prop** out) noexcept;
 
-    // Putting cFileNames starts a new request: the other strings go, the numbers stay.
+    // Putting cFileNames starts a new request: the other strings of IProp go, the numbers and
+    // the options stay.
     HRESULT get_cFileNames(BSTR* pVal) override;
     HRESULT put_cFileNames(BSTR newVal) override;
     HRESULT get_xmlNodePaths(BSTR* pVal) override;
@@ -31,6 +33,10 @@ class Prop final : public com::DispatchImpl<IProp> {
     HRESULT get_hmacPassword(BSTR* pVal) override;
     HRESULT put_hmacPassword(BSTR newVal) override;
 
+    // An option, like sigType: a new cFileNames leaves it as it is.
+    HRESULT get_DigestAlgorithm(BSTR* pVal) override;
+    HRESULT put_DigestAlgorithm(BSTR newVal) override;
+
   private:
     Prop() noexcept : DispatchImpl(propTypeInfo()) {}
     ~Prop() override = default;
@@ -44,6 +50,7 @@ class Prop final : public com::DispatchImpl<IProp> {
     com::Bstr uriIds_;
     com::Bstr signatureId_;
     com::Bstr hmacPassword_;
+    com::Bstr digestAlgorithm_;
 };
 
 }  // namespace notar2::automation

@@ -49,16 +49,25 @@ constexpr MemberDescription kNotarMembers[] = {
             invoker < &Interface::put_##name>                                          \
     }
 
-constexpr MemberDescription kPropMembers[] = {
-    NOTAR2_PROPERTY(IProp, cFileNames, 1, Bstr, VT_BSTR),
-    NOTAR2_PROPERTY(IProp, xmlNodePaths, 2, Bstr, VT_BSTR),
-    NOTAR2_PROPERTY(IProp, sigType, 3, I2, VT_I2),
-    NOTAR2_PROPERTY(IProp, bShowDlg, 4, I4, VT_I4),
-    NOTAR2_PROPERTY(IProp, bCheckCRL, 5, I4, VT_I4),
-    NOTAR2_PROPERTY(IProp, cURIId, 6, Bstr, VT_BSTR),
-    NOTAR2_PROPERTY(IProp, cSigId, 7, Bstr, VT_BSTR),
-    NOTAR2_PROPERTY(IProp, hmacPassword, 8, Bstr, VT_BSTR),
+// IProp's members, which IProp2 repeats in the same places with the same DISPIDs.
+#define NOTAR2_PROP_MEMBERS                                     \
+    NOTAR2_PROPERTY(IProp, cFileNames, 1, Bstr, VT_BSTR),       \
+        NOTAR2_PROPERTY(IProp, xmlNodePaths, 2, Bstr, VT_BSTR), \
+        NOTAR2_PROPERTY(IProp, sigType, 3, I2, VT_I2),          \
+        NOTAR2_PROPERTY(IProp, bShowDlg, 4, I4, VT_I4),         \
+        NOTAR2_PROPERTY(IProp, bCheckCRL, 5, I4, VT_I4),        \
+        NOTAR2_PROPERTY(IProp, cURIId, 6, Bstr, VT_BSTR),       \
+        NOTAR2_PROPERTY(IProp, cSigId, 7, Bstr, VT_BSTR),       \
+        NOTAR2_PROPERTY(IProp, hmacPassword, 8, Bstr, VT_BSTR)
+
+constexpr MemberDescription kPropMembers[] = {NOTAR2_PROP_MEMBERS};
+
+constexpr MemberDescription kProp2Members[] = {
+    NOTAR2_PROP_MEMBERS,
+    NOTAR2_PROPERTY(IProp2, DigestAlgorithm, 9, Bstr, VT_BSTR),
 };
+
+#undef NOTAR2_PROP_MEMBERS
 
 constexpr MemberDescription kResultMembers[] = {
     NOTAR2_PROPERTY(IResult, xml, 1, Bstr, VT_BSTR),
@@ -71,12 +80,13 @@ constexpr MemberDescription kResultMembers[] = {
 constexpr InterfaceDescription kInterfaces[] = {
     {"INotar", IID_INotar, true, "INotar Interface", kNotarMembers},
     {"IProp", IID_IProp, true, "IProp Interface", kPropMembers},
+    {"IProp2", IID_IProp2, true, "IProp2 Interface", kProp2Members},
     {"IResult", IID_IResult, true, "IResult Interface", kResultMembers},
 };
 
 constexpr CoClassDescription kClasses[] = {
     {"Notar", CLSID_Notar, "Notar Class", IID_INotar},
-    {"Prop", CLSID_Prop, "Prop Class", IID_IProp},
+    {"Prop", CLSID_Prop, "Prop Class", IID_IProp2},
     {"Result", CLSID_Result, "Result Class", IID_IResult},
 };
 

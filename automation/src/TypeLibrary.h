@@ -1,5 +1,6 @@
-// The type library NOTAR2COMLib that the server carries and registers: the three dual
-// interfaces with their members in function-table order, and the three classes.
+// The type library NOTAR2COMLib that the server carries and registers: the dual interfaces
+// with their members in function-table order (IProp2 repeating IProp's before its own), and
+// the three classes.
 #pragma once
 
 #include "notar2/com/TypeLib.h"

@@ -3,7 +3,7 @@
 // "verify" by name and read error, status and xml from the Result.
 //
 //   notar2_automation_sample sign|verify FILES [--paths P] [--type N] [--show] [--crl]
-//                            [--password-env NAME] [--out FILE]
+//                            [--password-env NAME] [--digest NAME] [--out FILE]
 //   notar2_automation_sample version
 //
 // Prints "Error code: N", "Status: S" (and the Version text); exit status 0 after a call that
@@ -33,6 +33,7 @@ struct Options {
     bool show = false;
     bool crl = false;
     const char* passwordVariable = nullptr;
+    const char* digest = nullptr;
     const char* out = nullptr;
 };
 
@@ -62,6 +63,8 @@ bool parse(int argc, char** argv, Options& options) {
             options.type = std::atoi(argv[++i]);
         } else if (option == "--password-env" && hasValue) {
             options.passwordVariable = argv[++i];
+        } else if (option == "--digest" && hasValue) {
+            options.digest = argv[++i];
         } else if (option == "--out" && hasValue) {
             options.out = argv[++i];
         } else {
@@ -121,6 +124,9 @@ int run(const Options& options) {
     if (SUCCEEDED(hr) && options.passwordVariable != nullptr) {
         const char* password = std::getenv(options.passwordVariable);
         hr = prop.put(u"hmacPassword", notar2::test::text(password != nullptr ? password : ""));
+    }
+    if (SUCCEEDED(hr) && options.digest != nullptr) {
+        hr = prop.put(u"DigestAlgorithm", notar2::test::text(options.digest));
     }
     if (FAILED(hr)) {
         return report("PutPropertyByName", hr);

@@ -14,6 +14,7 @@
 #include "notar2/com/Bstr.h"
 #include "notar2/com/ClassLoader.h"
 #include "notar2/com/Registry.h"
+#include "notar2/com/TypeLib.h"
 #include "pki/TestPki.h"
 
 namespace notar2::test {
@@ -144,7 +145,10 @@ TEST_F(AutomationServerTest, RegistersEachClassOnceAndRemovesItAgain) {
     }
     EXPECT_EQ(com::RegEnumKeys("TypeLib\\{269385D6-5E42-41C8-98FB-44B449C09C81}"),
               std::vector<std::string>{"1.0"});
-    EXPECT_EQ(com::RegEnumKeys("Interface").size(), 3u);
+    // INotar, IProp, IProp2 and IResult.
+    EXPECT_EQ(com::RegEnumKeys("Interface").size(), 4u);
+    EXPECT_EQ(com::RegQueryValue("Interface\\{DF6D8A23-E51D-4E25-BCE5-B2812D593310}", ""),
+              "IProp2");
 
     const ProgramRun removed = runProgram({NOTAR2_REGSVR, "-u", NOTAR2_SERVER});
     EXPECT_EQ(removed.exitCode, 0) << removed.output;
@@ -216,6 +220,7 @@ TEST_F(AutomationServerTest, PuttingFileNamesStartsANewRequest) {
         values.emplace_back(u"sigType", number(7));
         values.emplace_back(u"bShowDlg", Variant(true));
         values.emplace_back(u"bCheckCRL", number(5));
+        values.emplace_back(u"digestAlgorithm", text("SHA384"));
         return values;
     }();
     for (const auto& [name, value] : puts) {
@@ -224,10 +229,15 @@ TEST_F(AutomationServerTest, PuttingFileNamesStartsANewRequest) {
     ASSERT_EQ(request.put(u"cFileNames", text(path("order.xml"))), S_OK);
 
     const std::vector<std::pair<std::u16string, std::string>> after = {
-        {u"xmlNodePaths", ""}, {u"cURIId", ""},
-        {u"cSigId", ""},       {u"hmacPassword", ""},
-        {u"sigType", "7"},     {u"bShowDlg", "-1"},
-        {u"bCheckCRL", "5"},   {u"cFileNames", path("order.xml")},
+        {u"xmlNodePaths", ""},
+        {u"cURIId", ""},
+        {u"cSigId", ""},
+        {u"hmacPassword", ""},
+        {u"sigType", "7"},
+        {u"bShowDlg", "-1"},
+        {u"bCheckCRL", "5"},
+        {u"cFileNames", path("order.xml")},
+        {u"DigestAlgorithm", "SHA384"},
     };
     for (const auto& [name, value] : after) {
         Variant read;
@@ -239,6 +249,211 @@ TEST_F(AutomationServerTest, PuttingFileNamesStartsANewRequest) {
     EXPECT_EQ(run(u"Sign", prop).error, "-47");
     ASSERT_EQ(request.put(u"cFileNames", text(path("notes.txt"))), S_OK);
     EXPECT_EQ(run(u"Sign", prop).error, "-46");
+}
+
+// DigestAlgorithm, reached by name as scripts reach it.  SHA-1 in any spelling is the engine's
+// sign itself: the same bytes as a Prop that never named a digest.
+TEST_F(AutomationServerTest, SignsWithTheDigestAlgorithmItIsGiven) {
+    struct Case {
+        const char16_t* property;  // the name as the script spells it
+        const char* digest;
+        bool password;
+        std::vector<std::string> expected;  // in the signature
+    };
+    const std::vector<Case> cases = {
+        {u"DigestAlgorithm",
+         "sha256",
+         false,
+         {"http://www.w3.org/2001/04/xmldsig-more#rsa-sha256",
+          "http://www.w3.org/2001/04/xmlenc#sha256"}},
+        {u"digestalgorithm",
+         "SHA512",
+         true,
+         {"http://www.w3.org/2001/04/xmldsig-more#hmac-sha512",
+          "http://www.w3.org/2001/04/xmlenc#sha512"}},
+        {u"DIGESTALGORITHM",
+         "Sha384",
+         false,
+         {"http://www.w3.org/2001/04/xmldsig-more#rsa-sha384",
+          "http://www.w3.org/2001/04/xmldsig-more#sha384"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.digest);
+        Variant prop = newProp(path("order.xml"));
+        ScriptDriver request(prop);
+        ASSERT_EQ(request.put(u"xmlNodePaths", text("0;X;")), S_OK);
+        ASSERT_EQ(request.put(u"sigType", number(1)), S_OK);
+        ASSERT_EQ(request.put(c.property, text(c.digest)), S_OK);
+        if (c.password) {
+            ASSERT_EQ(request.put(u"hmacPassword", text(kPassword)), S_OK);
+        }
+        const Answer answer = run(u"Sign", prop);
+        ASSERT_EQ(answer.error, "1") << answer.status;
+        for (const std::string& uri : c.expected) {
+            EXPECT_NE(answer.xml.find("Algorithm=\"" + uri + "\""), std::string::npos) << uri;
+        }
+        EXPECT_EQ(answer.xml.find("sha1"), std::string::npos);
+        const fs::path signedFile = scratch_.write("signed.xml", answer.xml);
+        std::vector<std::string> options = {"--id-attr:Id", "item"};
+        if (c.password) {
+            options.insert(options.end(), {"--hmackey", "hmac.key"});
+        } else {
+            options.insert(options.end(),
+                           {"--trusted-pem", "root.pem", "--untrusted-pem", "intermediate.pem"});
+        }
+        const ProgramRun checked = xmlsecVerify(signedFile, options);
+        EXPECT_EQ(checked.exitCode, 0) << checked.output;
+        Variant verifyProp = newProp(signedFile.string());
+        if (c.password) {
+            ASSERT_EQ(ScriptDriver(verifyProp).put(u"hmacPassword", text(kPassword)), S_OK);
+        }
+        EXPECT_EQ(run(u"Verify", verifyProp).error, "1");
+    }
+
+    Variant plain = newProp(path("order.xml"));
+    ASSERT_EQ(ScriptDriver(plain).put(u"xmlNodePaths", text("0;X;")), S_OK);
+    ASSERT_EQ(ScriptDriver(plain).put(u"sigType", number(1)), S_OK);
+    const Answer withoutDigest = run(u"Sign", plain);
+    ASSERT_EQ(withoutDigest.error, "1");
+    EXPECT_NE(withoutDigest.xml.find("http://www.w3.org/2000/09/xmldsig#rsa-sha1"),
+              std::string::npos);
+    for (const char* digest : {"sha1", "SHA1", ""}) {
+        ASSERT_EQ(ScriptDriver(plain).put(u"DigestAlgorithm", text(digest)), S_OK);
+        const Answer answer = run(u"Sign", plain);
+        EXPECT_EQ(answer.error, "1");
+        EXPECT_EQ(answer.xml, withoutDigest.xml) << digest;
+    }
+
+    // A name the engine does not know comes back as its refusal, before any dialog.
+    ASSERT_EQ(ScriptDriver(plain).put(u"DigestAlgorithm", text("md5")), S_OK);
+    const Answer refused = run(u"Sign", plain);
+    EXPECT_EQ(refused.hr, S_OK);
+    EXPECT_EQ(refused.error, "-48");
+    EXPECT_EQ(refused.status, "");
+    EXPECT_EQ(refused.xml, "");
+}
+
+// Callers compiled against the first Notar2COM.h call IProp and INotar through their function
+// tables: the IIDs, the slots and the DISPIDs stay as published, whatever was added since.
+TEST_F(AutomationServerTest, PublishedFunctionTablesStayAsTheyWere) {
+    EXPECT_EQ(com::formatGuid(IID_IProp), "{86858C80-C9D1-4F94-85A1-0D418A01B2E4}");
+    EXPECT_EQ(com::formatGuid(IID_INotar), "{4276A52D-D0B5-4E28-AC5D-2E009F938E3A}");
+    EXPECT_EQ(com::formatGuid(IID_IResult), "{7E3E0B58-3466-412F-88E0-4D4137188B4F}");
+
+    // The members of IProp as published, get then put of each, from slot 7 on.
+    struct Published {
+        const char16_t* name;
+        DISPID id;
+        VARTYPE type;
+    };
+    const Published props[] = {
+        {u"cFileNames", 1, VT_BSTR}, {u"xmlNodePaths", 2, VT_BSTR}, {u"sigType", 3, VT_I2},
+        {u"bShowDlg", 4, VT_I4},     {u"bCheckCRL", 5, VT_I4},      {u"cURIId", 6, VT_BSTR},
+        {u"cSigId", 7, VT_BSTR},     {u"hmacPassword", 8, VT_BSTR},
+    };
+    using GetText = HRESULT (*)(void*, BSTR*);
+    using PutText = HRESULT (*)(void*, BSTR);
+    using GetShort = HRESULT (*)(void*, int16_t*);
+    using PutShort = HRESULT (*)(void*, int16_t);
+    using GetLong = HRESULT (*)(void*, int32_t*);
+    using PutLong = HRESULT (*)(void*, int32_t);
+
+    const Variant propValue = newProp(path("order.xml"));
+    ComPtr<IProp> prop;
+    ASSERT_EQ(ComPtr<IDispatch>(propValue->pdispVal).queryInterface(IID_IProp, prop), S_OK);
+    void* const self = prop.get();
+    void* const* table = *static_cast<void* const* const*>(self);
+    ScriptDriver byName(propValue);
+    for (std::size_t i = 0; i < std::size(props); ++i) {
+        const Published& p = props[i];
+        SCOPED_TRACE(i);
+        void* const get = table[com::kFirstMemberSlot + 2 * i];
+        void* const put = table[com::kFirstMemberSlot + 2 * i + 1];
+        const std::string value = std::to_string(40 + i);
+        std::string read;
+        if (p.type == VT_BSTR) {
+            const Bstr written = Bstr::fromUtf8("value " + value);
+            ASSERT_EQ(reinterpret_cast<PutText>(put)(self, written.get()), S_OK);
+            Bstr back;
+            ASSERT_EQ(reinterpret_cast<GetText>(get)(self, back.put()), S_OK);
+            read = back.toUtf8();
+            EXPECT_EQ(read, "value " + value);
+        } else if (p.type == VT_I2) {
+            ASSERT_EQ(reinterpret_cast<PutShort>(put)(self, static_cast<int16_t>(40 + i)), S_OK);
+            int16_t back = 0;
+            ASSERT_EQ(reinterpret_cast<GetShort>(get)(self, &back), S_OK);
+            read = std::to_string(back);
+        } else {
+            ASSERT_EQ(reinterpret_cast<PutLong>(put)(self, static_cast<int32_t>(40 + i)), S_OK);
+            int32_t back = 0;
+            ASSERT_EQ(reinterpret_cast<GetLong>(get)(self, &back), S_OK);
+            read = std::to_string(back);
+        }
+        EXPECT_NE(read.find(value), std::string::npos);
+        Variant named;
+        ASSERT_EQ(byName.get(p.name, named), S_OK);
+        EXPECT_EQ(textOf(named), read);
+        OLECHAR* names[] = {const_cast<OLECHAR*>(p.name)};
+        DISPID id = DISPID_UNKNOWN;
+        ASSERT_EQ(prop->GetIDsOfNames(GUID_NULL, names, 1, 0, &id), S_OK);
+        EXPECT_EQ(id, p.id);
+    }
+
+    // IProp2 is the same object and table, with DigestAlgorithm after IProp's members.
+    ComPtr<IProp2> extended;
+    ASSERT_EQ(prop.queryInterface(IID_IProp2, extended), S_OK);
+    EXPECT_EQ(static_cast<void*>(extended.get()), self);
+    const std::size_t digestSlot = com::kFirstMemberSlot + 2 * std::size(props);
+    const Bstr sha512 = Bstr::fromUtf8("sha512");
+    ASSERT_EQ(reinterpret_cast<PutText>(table[digestSlot + 1])(self, sha512.get()), S_OK);
+    Variant digest;
+    ASSERT_EQ(byName.get(u"DigestAlgorithm", digest), S_OK);
+    EXPECT_EQ(textOf(digest), "sha512");
+    OLECHAR* digestName[] = {const_cast<OLECHAR*>(u"DigestAlgorithm")};
+    DISPID digestId = DISPID_UNKNOWN;
+    ASSERT_EQ(extended->GetIDsOfNames(GUID_NULL, digestName, 1, 0, &digestId), S_OK);
+    EXPECT_EQ(digestId, 9);
+
+    // INotar: Sign, CreatePropObject, Verify, Version.
+    ComPtr<INotar> notar;
+    ASSERT_EQ(ComPtr<IDispatch>(notar_.get()).queryInterface(IID_INotar, notar), S_OK);
+    void* const* notarTable = *reinterpret_cast<void* const* const*>(notar.get());
+    using CreateProp = HRESULT (*)(void*, IProp**);
+    using GetVersion = HRESULT (*)(void*, BSTR*);
+    using Request = HRESULT (*)(void*, IProp*, IResult**);
+    ComPtr<IProp> created;
+    ASSERT_EQ(reinterpret_cast<CreateProp>(notarTable[com::kFirstMemberSlot + 1])(notar.get(),
+                                                                                  created.put()),
+              S_OK);
+    ASSERT_TRUE(created);
+    Bstr version;
+    ASSERT_EQ(reinterpret_cast<GetVersion>(notarTable[com::kFirstMemberSlot + 3])(notar.get(),
+                                                                                  version.put()),
+              S_OK);
+    EXPECT_EQ(version.toUtf8().rfind("Notar 2.0 ", 0), 0u);
+    // Sign, then Verify what it made, each through its slot.
+    const Bstr notes = Bstr::fromUtf8(path("notes.txt"));
+    const Bstr password = Bstr::fromUtf8(kPassword);
+    ASSERT_EQ(created->put_cFileNames(notes.get()), S_OK);
+    ASSERT_EQ(created->put_hmacPassword(password.get()), S_OK);
+    ComPtr<IResult> signature;
+    ASSERT_EQ(reinterpret_cast<Request>(notarTable[com::kFirstMemberSlot])(
+                  notar.get(), created.get(), signature.put()),
+              S_OK);
+    int16_t error = 0;
+    ASSERT_EQ(signature->get_error(&error), S_OK);
+    ASSERT_EQ(error, 1);
+    Bstr xml;
+    ASSERT_EQ(signature->get_xml(xml.put()), S_OK);
+    const Bstr signedFile = Bstr::fromUtf8(scratch_.write("notes.sig.xml", xml.toUtf8()).string());
+    ASSERT_EQ(created->put_cFileNames(signedFile.get()), S_OK);
+    ASSERT_EQ(created->put_hmacPassword(password.get()), S_OK);
+    ComPtr<IResult> verdict;
+    ASSERT_EQ(reinterpret_cast<Request>(notarTable[com::kFirstMemberSlot + 2])(
+                  notar.get(), created.get(), verdict.put()),
+              S_OK);
+    ASSERT_EQ(verdict->get_error(&error), S_OK);
+    EXPECT_EQ(error, 1);
 }
 
 TEST_F(AutomationServerTest, VersionIsTheEnginesLine) {
@@ -286,7 +501,8 @@ TEST_F(AutomationServerTest, ObjectsAnswerTheirOwnInterfacesOnly) {
     };
     for (const Case& c : {Case{u"Notar2COM.Notar", IID_INotar, IID_IProp},
                           Case{u"Notar2COM.Prop.1", IID_IProp, IID_IResult},
-                          Case{u"Notar2COM.Result", IID_IResult, IID_INotar}}) {
+                          Case{u"Notar2COM.Prop.1", IID_IProp2, IID_INotar},
+                          Case{u"Notar2COM.Result", IID_IResult, IID_IProp2}}) {
         ScriptDriver object = create(c.progId);
         ASSERT_TRUE(object);
         ComPtr<IDispatch> dispatch(object.get());

@@ -133,6 +133,17 @@ TEST_F(ServerLocationTest, SaysSoWhenAnEngineFunctionIsMissing) {
                                                      "Notar2.dll.\n")),
               std::string::npos)
         << run.output;
+
+    // An engine without signWithOptions still signs with the default digest, by its sign.
+    const ProgramRun withDigest = sample({"sign", notes(), "--digest", "sha256"});
+    EXPECT_EQ(withDigest.exitCode, 2) << withDigest.output;
+    EXPECT_NE(withDigest.output.find(kCaption + std::string("Can't find signWithOptions() "
+                                                            "function in Notar2.dll.\n")),
+              std::string::npos)
+        << withDigest.output;
+    const ProgramRun withSha1 = sample({"sign", notes(), "--digest", "Sha1"});
+    EXPECT_EQ(withSha1.exitCode, 0) << withSha1.output;
+    EXPECT_NE(withSha1.output.find("Error code: -22\r\n"), std::string::npos) << withSha1.output;
 }
 
 TEST_F(ServerLocationTest, HandsTheEngineTheConvertedRequest) {
