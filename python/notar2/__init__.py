@@ -6,6 +6,8 @@
                          hmac_password="secret")
     open("report.sig.xml", "wb").write(result.xml)
     engine.verify("report.sig.xml", hmac_password="secret")
+    engine.sign("order.xml", node_paths="X;", sig_type=notar2.SigType.ENVELOPED,
+                digest=notar2.Digest.SHA256)      # rsa-sha256 with a certificate
 
 Failures raise EngineError or one of its subclasses; a signature made (or valid) whose
 certificate check failed comes back as a Result with the check's code (-13 to -40).
@@ -17,7 +19,7 @@ may share an Engine and call it at the same time, but the requests run one after
 """
 
 from .codes import RESULT_TEXTS, is_certificate_check_code, result_text
-from .engine import Engine, Result, SigType
+from .engine import Digest, Engine, Result, SigType
 from .errors import (
     DocumentError,
     EngineError,
@@ -26,11 +28,13 @@ from .errors import (
     PasswordMissingError,
     RequestRefusedError,
     SigningKeyError,
+    UnsupportedOptionError,
 )
 
 __version__ = "2.0.0"
 
 __all__ = [
+    "Digest",
     "DocumentError",
     "Engine",
     "EngineError",
@@ -42,6 +46,7 @@ __all__ = [
     "Result",
     "SigType",
     "SigningKeyError",
+    "UnsupportedOptionError",
     "is_certificate_check_code",
     "result_text",
 ]

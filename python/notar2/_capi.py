@@ -10,12 +10,14 @@ SIG_TYPE_ENVELOPING = 2
 TEXT_BUFFER_SIZE = 1000
 
 SIGN_SYMBOL = "sign"
+SIGNWITHOPTIONS_SYMBOL = "signWithOptions"
 VERIFY_SYMBOL = "verifySignature"
 FREESTRING_SYMBOL = "FreeString"
 GETVERSION_SYMBOL = "getVersion"
 # getErrorMsg has C++ linkage.
 GETERRORMSG_SYMBOL = "_Z11getErrorMsgPc"
 
+# The exports every engine has; signWithOptions came later and is looked up when used.
 SYMBOLS = (SIGN_SYMBOL, VERIFY_SYMBOL, FREESTRING_SYMBOL, GETVERSION_SYMBOL, GETERRORMSG_SYMBOL)
 
 
@@ -34,6 +36,19 @@ class NOTAR_PROP(ctypes.Structure):
     ]
 
 
+class NOTAR_OPTIONS(ctypes.Structure):
+    """Options of signWithOptions.  cbSize must be the record's own size; fields left unset
+    are zero, which the engine reads as their defaults."""
+
+    _fields_ = [
+        ("cbSize", ctypes.c_uint32),
+        ("digestAlgorithm", ctypes.c_char_p),
+    ]
+
+    def __init__(self, **fields):
+        super().__init__(cbSize=ctypes.sizeof(NOTAR_OPTIONS), **fields)
+
+
 class NOTAR_RESULT(ctypes.Structure):
     """The answer.  The strings are the engine's: read them, then hand them to FreeString."""
 
@@ -46,12 +61,20 @@ class NOTAR_RESULT(ctypes.Structure):
 
 
 class EngineFunctions:
-    """The five exports of a loaded libnotar2.so, with their prototypes."""
+    """The exports of a loaded libnotar2.so, with their prototypes.  ``sign_with_options`` is
+    None for an engine that lacks it."""
 
     def __init__(self, library):
         self.sign = library[SIGN_SYMBOL]
         self.sign.argtypes = [NOTAR_PROP]
         self.sign.restype = NOTAR_RESULT
+        try:
+            self.sign_with_options = library[SIGNWITHOPTIONS_SYMBOL]
+        except AttributeError:
+            self.sign_with_options = None
+        else:
+            self.sign_with_options.argtypes = [NOTAR_PROP, ctypes.POINTER(NOTAR_OPTIONS)]
+            self.sign_with_options.restype = NOTAR_RESULT
         self.verify = library[VERIFY_SYMBOL]
         self.verify.argtypes = [NOTAR_PROP]
         self.verify.restype = NOTAR_RESULT

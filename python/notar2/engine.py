@@ -8,7 +8,7 @@ import threading
 
 from . import _capi, _library
 from .codes import SUCCESS, is_certificate_check_code, result_text
-from .errors import EngineNotFoundError, error_for
+from .errors import EngineNotFoundError, UnsupportedOptionError, error_for
 
 # The engine keeps its last failure's message process-wide, so the call and the reading of its
 # message happen under one lock: the message then belongs to that call.  The engine also takes
@@ -25,6 +25,24 @@ class SigType(enum.IntEnum):
     DETACHED = _capi.SIG_TYPE_DETACHED
     ENVELOPED = _capi.SIG_TYPE_ENVELOPED
     ENVELOPING = _capi.SIG_TYPE_ENVELOPING
+
+
+class Digest(str, enum.Enum):
+    """The digest of the references and of the signature method; the method follows the key
+    (rsa-sha256, hmac-sha256 or ecdsa-sha256 for SHA256).  Its values are the engine's names,
+    which ``digest`` also takes as plain text."""
+
+    SHA1 = "sha1"
+    SHA256 = "sha256"
+    SHA384 = "sha384"
+    SHA512 = "sha512"
+
+    def __str__(self):
+        return self.value
+
+
+# What sign() itself does; asking for it keeps the request on sign().
+_DEFAULT_DIGEST = Digest.SHA1.value
 
 
 @dataclasses.dataclass(frozen=True)
@@ -122,6 +140,26 @@ def _text(value, what):
     return bytes(value)
 
 
+# The engine compares option names in ASCII case only, whatever the locale.
+_ASCII_LOWER = str.maketrans("ABCDEFGHIJKLMNOPQRSTUVWXYZ", "abcdefghijklmnopqrstuvwxyz")
+
+
+def _digest(value):
+    """The engine's digest name as bytes, or None when sign() makes that digest itself."""
+    if value is None:
+        return None
+    if not isinstance(value, str):
+        raise TypeError(f"digest must be a str or a notar2.Digest, not {type(value).__name__}")
+    name = value.value if isinstance(value, Digest) else value
+    if "\0" in name:
+        raise ValueError("digest cannot contain a NUL character")
+    # "" is the engine's default too.
+    folded = name.translate(_ASCII_LOWER)
+    if folded in ("", _DEFAULT_DIGEST):
+        return None
+    return name.encode("utf-8", "surrogateescape")
+
+
 def _sig_type(value):
     if isinstance(value, bool) or not isinstance(value, int):
         raise TypeError(f"sig_type must be a SigType or an int, not {type(value).__name__}")
@@ -169,12 +207,19 @@ class Engine:
         uri_ids=None,
         signature_id=None,
         hmac_password=None,
+        digest=None,
     ):
         """Signs a file, several files, elements of an XML document or a web resource.
 
+        ``digest`` ("sha256", "sha384", "sha512" in any case, or a Digest) goes to the engine's
+        signWithOptions; None or "sha1" signs through sign as it always did.  A certificate
+        with an elliptic-curve key signs only with a SHA-2 digest.
+
         Returns a Result; raises an EngineError subclass unless the signature was made (a
-        certificate problem comes back in the Result's code with the signature in its xml).
+        certificate problem comes back in the Result's code with the signature in its xml);
+        UnsupportedOptionError for a digest the engine does not know.
         """
+        digest_name = _digest(digest)
         fields = {
             "cFileNames": _text(file_list(file_names), "file_names"),
             "xmlNodePaths": _text(node_paths, "node_paths"),
@@ -185,7 +230,17 @@ class Engine:
             "cSigId": _text(signature_id, "signature_id"),
             "hmacPassword": _text(hmac_password, "hmac_password"),
         }
-        return self._request(self._functions.sign, _capi.NOTAR_PROP(**fields))
+        prop = _capi.NOTAR_PROP(**fields)
+        if digest_name is None:
+            return self._request(self._functions.sign, prop)
+        if self._functions.sign_with_options is None:
+            raise UnsupportedOptionError(
+                -48,
+                f"{self.library_path} has no {_capi.SIGNWITHOPTIONS_SYMBOL}(): "
+                "it signs with SHA-1 only",
+            )
+        options = _capi.NOTAR_OPTIONS(digestAlgorithm=digest_name)
+        return self._request(self._functions.sign_with_options, prop, ctypes.byref(options))
 
     def verify(self, file_name, *, show_dialog=False, check_crl=False, hmac_password=None):
         """Verifies the signature document `file_name` (an HMAC signature needs its password).
@@ -204,9 +259,9 @@ class Engine:
         }
         return self._request(self._functions.verify, _capi.NOTAR_PROP(**fields))
 
-    def _request(self, function, prop):
+    def _request(self, function, *arguments):
         with _call_lock:
-            answer = function(prop)
+            answer = function(*arguments)
             try:
                 xml = ctypes.string_at(answer.xml) if answer.xml else None
                 status = ctypes.string_at(answer.status) if answer.status else b""
@@ -228,4 +283,4 @@ class Engine:
         return buffer.value.decode("utf-8", "replace")
 
 
-__all__ = ["Engine", "Result", "SigType", "file_list"]
+__all__ = ["Digest", "Engine", "Result", "SigType", "file_list"]

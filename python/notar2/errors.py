@@ -24,7 +24,13 @@ class EngineError(Exception):
 
 
 class RequestRefusedError(EngineError):
-    """The request itself was refused before any work (codes -44 to -47)."""
+    """The request itself was refused before any work (codes -44 to -47, and -48 as
+    UnsupportedOptionError)."""
+
+
+class UnsupportedOptionError(RequestRefusedError):
+    """A signing option the engine does not know, such as an unknown digest name (-48).  An
+    engine without signWithOptions refuses every option but the defaults the same way."""
 
 
 class SigningKeyError(EngineError):
@@ -55,6 +61,7 @@ class EngineNotFoundError(EngineError):
 
 
 _KINDS = (
+    (range(-48, -47), UnsupportedOptionError),
     (range(-47, -43), RequestRefusedError),
     (range(-5, -1), SigningKeyError),
     (range(-42, -41), SigningKeyError),

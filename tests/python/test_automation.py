@@ -71,6 +71,36 @@ def test_signs_and_verifies_through_odd_case_names(notar, scratch, hmac_key):
     assert notar.Verify(check).error == -12
 
 
+def test_digest_algorithm_by_name(notar, scratch, signer):
+    prop = notar.CreatePropObject()
+    prop.digestAlgorithm = "sha256"
+    prop.cFileNames = str(scratch / "order.xml")  # leaves the digest as it is
+    prop.xmlNodePaths = "0;X;"
+    prop.sigType = notar2.SigType.ENVELOPED
+    assert prop.DigestAlgorithm == "sha256"
+
+    res = notar.Sign(prop)
+    assert (res.error, res.status) == (1, "11XX")
+    assert "http://www.w3.org/2001/04/xmldsig-more#rsa-sha256" in res.xml
+    assert "http://www.w3.org/2001/04/xmlenc#sha256" in res.xml
+    assert "sha1" not in res.xml
+    signed = write(scratch, "signed.xml", res.xml)
+    code, output = xmlsec_verify(
+        signed,
+        trusted=scratch / "root.pem",
+        untrusted=scratch / "intermediate.pem",
+        id_elements=["item"],
+    )
+    assert code == 0, output
+    check = notar.CreatePropObject()
+    check.cFileNames = str(signed)
+    assert notar.Verify(check).error == 1
+
+    prop.DigestAlgorithm = "whirlpool"
+    refused = notar.Sign(prop)
+    assert (refused.error, refused.status, refused.xml) == (-48, "", "")
+
+
 @pytest.mark.parametrize("progid", ["Notar2COM.Notar", "notar2com.notar", "NOTAR2COM.NOTAR.1"])
 def test_progids_in_any_case(progid, registered_server):
     with Dispatch(progid) as notar:

@@ -173,6 +173,82 @@ def test_sign_passes_every_field_to_the_engine(case, engine, documents, signer, 
     assert (verdict.code, verdict.xml, verdict.status) == (1, None, "XX1X" if case.hmac else "111X")
 
 
+DIGEST_CASES = [
+    # digest as given, HMAC key, signature method, reference digest
+    ("sha256", True, "xmldsig-more#hmac-sha256", "xmlenc#sha256"),
+    ("SHA512", True, "xmldsig-more#hmac-sha512", "xmlenc#sha512"),
+    (notar2.Digest.SHA256, False, "xmldsig-more#rsa-sha256", "xmlenc#sha256"),
+    (notar2.Digest.SHA384, False, "xmldsig-more#rsa-sha384", "xmldsig-more#sha384"),
+]
+
+
+@pytest.mark.parametrize(
+    "digest, hmac, method, reference", DIGEST_CASES, ids=[str(row[0]) for row in DIGEST_CASES]
+)
+def test_sign_with_a_sha2_digest(
+    digest, hmac, method, reference, engine, documents, signer, hmac_key
+):
+    password = PASSWORD if hmac else None
+    result = engine.sign(
+        "doc.xml",
+        node_paths="0;X;",
+        sig_type=notar2.SigType.ENVELOPED,
+        hmac_password=password,
+        digest=digest,
+    )
+    assert (result.code, result.status) == (1, "XXXX" if hmac else "11XX")
+    text = result.xml.decode("utf-8")
+    assert f'<ds:SignatureMethod Algorithm="http://www.w3.org/2001/04/{method}"/>' in text
+    assert f'<ds:DigestMethod Algorithm="http://www.w3.org/2001/04/{reference}"/>' in text
+    assert "sha1" not in text
+
+    keys = (
+        {"hmac_key": hmac_key}
+        if hmac
+        else {"trusted": documents / "root.pem", "untrusted": documents / "intermediate.pem"}
+    )
+    signed = write(documents, "signed.xml", result.xml)
+    code, output = xmlsec_verify(signed, id_elements=("a",), **keys)
+    assert code == 0, output
+    code, output = xmlsec_verify(
+        write(documents, "changed.xml", _tampered(result.xml)), id_elements=("a",), **keys
+    )
+    assert code != 0, "a changed signature verified"
+    verdict = engine.verify(signed.name, hmac_password=password)
+    assert verdict.code == 1
+    with pytest.raises(notar2.InvalidSignatureError if hmac else notar2.EngineError):
+        engine.verify("changed.xml", hmac_password=password)
+
+
+def test_sha1_is_what_sign_makes(engine, documents):
+    # HMAC signatures are deterministic: the same request gives the same bytes.
+    plain = engine.sign("notes.txt", hmac_password=PASSWORD).xml
+    assert b"xmldsig#hmac-sha1" in plain
+    for digest in ("sha1", "SHA1", notar2.Digest.SHA1, "", None):
+        assert engine.sign("notes.txt", hmac_password=PASSWORD, digest=digest).xml == plain
+
+
+@pytest.mark.parametrize(
+    "digest, error", [(256, TypeError), (b"sha256", TypeError), ("sha256\x00", ValueError)]
+)
+def test_a_digest_of_the_wrong_kind_fails_before_the_engine(digest, error, engine, documents):
+    with pytest.raises(error):
+        engine.sign("notes.txt", hmac_password="p", digest=digest)
+
+
+def test_an_unknown_digest_is_refused(engine, documents):
+    with pytest.raises(notar2.UnsupportedOptionError) as raised:
+        engine.sign("notes.txt", hmac_password="p", digest="md5")
+    error = raised.value
+    assert isinstance(error, notar2.RequestRefusedError)
+    assert (error.code, error.text, error.message, error.status) == (
+        -48,
+        "Unsupported signing option",
+        "",
+        None,
+    )
+
+
 def test_incomplete_chain_comes_back_as_a_result(engine, documents, hierarchy, monkeypatch):
     import pki
 
