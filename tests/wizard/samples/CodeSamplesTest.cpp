@@ -60,6 +60,11 @@ std::vector<Scenario> scenarios() {
     SampleInputs verification = certificate(kLastVerification, "/srv/old.xml", "0;X;", 1, true);
     verification.validateFile = "/srv/in\\box/signed.xml";
     verification.checkCrl = false;
+    // Signings with a digest other than SHA-1.
+    SampleInputs sha256 = certificate(kLastXmlDocument, "/srv/order.xml", "0;X;", 1, true);
+    sha256.digest = "sha256";
+    SampleInputs hmacSha512 = hmac;
+    hmacSha512.digest = "sha512";
     return {
         {"xml-document",
          certificate(kLastXmlDocument, "/srv/in\\box/order.xml", "0;X;1;X;", 1, true)},
@@ -70,6 +75,8 @@ std::vector<Scenario> scenarios() {
          certificate(kLastSeveralFiles, "/srv/a.xml;/srv/b.xml", "0;X;@1;X;@", 2, true)},
         {"url", url},
         {"verification", verification},
+        {"xml-document-sha256", sha256},
+        {"hmac-sha512", hmacSha512},
     };
 }
 
@@ -168,6 +175,40 @@ TEST(CodeSamplesTest, FollowTheirConditions) {
     single.allXml = false;
     EXPECT_FALSE(assigns(generateSample(kCppSample, single), "xmlNodePaths"));
     EXPECT_FALSE(assigns(generateSample(kPythonSample, single), "xmlNodePaths"));
+    // A digest other than SHA-1 shows in every signing sample: signWithOptions for the C
+    // interface, DigestAlgorithm for the automation objects, digest= for the Python package.
+    // SHA-1 never shows, and a verification is the same whatever the last signing's digest.
+    for (const Variant& variant : kVariants) {
+        SCOPED_TRACE(variant.name);
+        const std::string name = variant.name;
+        const bool cInterface = name.rfind("c-", 0) == 0;
+        for (const char* scenario : {"xml-document-sha256", "hmac-sha512"}) {
+            const SampleInputs in = find(scenario);
+            const auto lines = generateSample(variant.sample, in);
+            EXPECT_TRUE(contains(lines, "\"" + in.digest + "\"") ||
+                        contains(lines, "'" + in.digest + "'"));
+            EXPECT_EQ(contains(lines, "signWithOptions"), cInterface);
+            EXPECT_EQ(contains(lines, "options.cbSize"), cInterface);
+            EXPECT_FALSE(contains(lines, "'sign'") || contains(lines, "\"sign\")"));
+            EXPECT_EQ(contains(lines, "DigestAlgorithm"),
+                      name.rfind("com-", 0) == 0 || name == "python-com");
+            EXPECT_EQ(contains(lines, " digest=\""), name == "python-dll");
+        }
+        for (const Scenario& scenario : all) {
+            if (!scenario.inputs.digest.empty()) {
+                continue;
+            }
+            const auto lines = generateSample(variant.sample, scenario.inputs);
+            for (const char* piece : {"sha", "Digest", "digest", "Options", "OPTIONS"}) {
+                EXPECT_FALSE(contains(lines, piece)) << scenario.name << ": " << piece;
+            }
+            SampleInputs afterSha256 = scenario.inputs;
+            afterSha256.digest = "sha256";
+            if (scenario.inputs.lastOperation == kLastVerification) {
+                EXPECT_EQ(generateSample(variant.sample, afterSha256), lines);
+            }
+        }
+    }
     // The C interface Delphi sample writes False whatever the check box says.
     EXPECT_TRUE(contains(generateSample(kDelphiSample, find("xml-document")),
                          "prop.bCheckCRL    := False;"));

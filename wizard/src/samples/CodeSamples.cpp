@@ -82,6 +82,7 @@ std::string substitute(const std::string& text, const SampleVariant& variant,
         {"{TYPE}", typeName(variant, in.lastSigType)},
         {"{PASSWORD}", kPasswordPlaceholder},
         {"{CRL}", in.checkCrl ? variant.crlTrue : variant.crlFalse},
+        {"{DIGEST}", in.digest},
     };
     std::string out;
     for (std::size_t at = 0; at < text.size();) {
@@ -126,6 +127,10 @@ bool holds(Condition condition, const SampleInputs& in) {
             return !h;
         case Condition::SAndNotH:
             return s && !h;
+        case Condition::O:
+            return s && !in.digest.empty();
+        case Condition::SAndNotO:
+            return s && in.digest.empty();
     }
     return false;
 }

@@ -23,6 +23,7 @@ struct SampleInputs {
     bool signUrl = false;      // RadioButton3, "Sign URL"
     bool allXml = false;       // every listed file ends in ".xml"
     bool hmacChosen = false;   // item 1 of RadioGroup2, "Sign using password (HMAC)"
+    std::string digest;        // the last signing's digest when not SHA-1 ("sha256"), else empty
 };
 
 inline constexpr int kLastXmlDocument = 0;
@@ -42,6 +43,8 @@ enum class Condition : uint8_t {
     H,         // signing with the HMAC password
     NotH,      // not H
     SAndNotH,  // signing with a certificate
+    O,         // signing with options: a digest other than SHA-1
+    SAndNotO,  // signing without options, through sign
 };
 
 struct SampleRow {

@@ -1,6 +1,7 @@
 // The rows of the nine code samples, one table per variant.  Each row adds one line: `blank`
-// empty lines, then the text with {FILES}, {PATHS}, {TYPE}, {PASSWORD} and {CRL} replaced,
-// when its condition holds (CodeSamples.h).  The trailing comments number the rows.
+// empty lines, then the text with {FILES}, {PATHS}, {TYPE}, {PASSWORD}, {CRL} and {DIGEST}
+// replaced, when its condition holds (CodeSamples.h).  The trailing comments number the rows;
+// O1, O2... are the rows of a signing with a digest other than SHA-1.
 #include "CodeSamples.h"
 
 namespace notar2::wizard {
@@ -25,6 +26,7 @@ constexpr SampleRow kBcbHead[] = {
 // C interface, "VC++ 6" and "BCB 6": the rows they share.
 constexpr SampleRow kCInterfaceBody[] = {
     {2, R"(#include <iostream>)"},  // 4
+    {0, R"(#include <string.h>)", Condition::O},  // O1
     {0, R"(using namespace std;)"},  // 5
     {2, R"(void main())"},  // 6
     {0, R"({)"},  // 7
@@ -38,10 +40,17 @@ constexpr SampleRow kCInterfaceBody[] = {
     {0, R"(  prop.cURIId       = NULL;)", Condition::S},  // 15
     {0, R"(  prop.hmacPassword = "{PASSWORD}";)", Condition::H},  // 16
     {0, R"(  prop.hmacPassword = NULL;)", Condition::NotH},  // 17
+    {1, R"(  NOTAR_OPTIONS options;)", Condition::O},  // O2
+    {0, R"(  memset(&options, 0, sizeof(options));)", Condition::O},  // O3
+    {0, R"(  options.cbSize          = sizeof(options);)", Condition::O},  // O4
+    {0, R"(  options.digestAlgorithm = "{DIGEST}";)", Condition::O},  // O5
     {1, R"(  HINSTANCE nOtar2DLL = LoadLibrary("notar2");)"},  // 18
-    {1, R"(  NOTAR_RESULT (*fnSign)(NOTAR_PROP);)", Condition::S},  // 19
-    {0, R"(  fnSign=(NOTAR_RESULT (*)(NOTAR_PROP)) GetProcAddress(nOtar2DLL,"sign");)", Condition::S},  // 20
-    {1, R"(  NOTAR_RESULT result = fnSign(prop);)", Condition::S},  // 21
+    {1, R"(  NOTAR_RESULT (*fnSign)(NOTAR_PROP);)", Condition::SAndNotO},  // 19
+    {0, R"(  fnSign=(NOTAR_RESULT (*)(NOTAR_PROP)) GetProcAddress(nOtar2DLL,"sign");)", Condition::SAndNotO},  // 20
+    {1, R"(  NOTAR_RESULT (*fnSignWithOptions)(NOTAR_PROP, const NOTAR_OPTIONS*);)", Condition::O},  // O6
+    {0, R"(  fnSignWithOptions=(NOTAR_RESULT (*)(NOTAR_PROP, const NOTAR_OPTIONS*)) GetProcAddress(nOtar2DLL,"signWithOptions");)", Condition::O},  // O7
+    {1, R"(  NOTAR_RESULT result = fnSign(prop);)", Condition::SAndNotO},  // 21
+    {1, R"(  NOTAR_RESULT result = fnSignWithOptions(prop, &options);)", Condition::O},  // O8
     {1, R"(  cout << "Result: " << result.xml;)", Condition::S},  // 22
     {1, R"(  NOTAR_RESULT (*fnVerify)(NOTAR_PROP);)", Condition::V},  // 23
     {0, R"(  fnVerify=(NOTAR_RESULT (*)(NOTAR_PROP)) GetProcAddress(nOtar2DLL,"verifySignature");)", Condition::V},  // 24
@@ -83,13 +92,21 @@ constexpr SampleRow kDelphiRows[] = {
     {0, R"(    error : Integer;)"},  // 23
     {0, R"(  end;)"},  // 24
     {0, R"(  PNOTAR_RESULT = ^NOTAR_RESULT;)"},  // 25
-    {1, R"(  SignFuncPtr = function(prop: NOTAR_PROP): NOTAR_RESULT; cdecl;)", Condition::S},  // 26
+    {1, R"(  NOTAR_OPTIONS = record)", Condition::O},  // O1
+    {0, R"(    cbSize         : Cardinal;)", Condition::O},  // O2
+    {0, R"(    digestAlgorithm: PChar;)", Condition::O},  // O3
+    {0, R"(  end;)", Condition::O},  // O4
+    {0, R"(  PNOTAR_OPTIONS = ^NOTAR_OPTIONS;)", Condition::O},  // O5
+    {1, R"(  SignFuncPtr = function(prop: NOTAR_PROP): NOTAR_RESULT; cdecl;)", Condition::SAndNotO},  // 26
+    {1, R"(  SignWithOptionsFuncPtr = function(prop: NOTAR_PROP; options: PNOTAR_OPTIONS): NOTAR_RESULT; cdecl;)", Condition::O},  // O6
     {1, R"(  VerifyFuncPtr = function(prop: NOTAR_PROP): NOTAR_RESULT; cdecl;)", Condition::V},  // 27
     {0, R"(  FreeFuncPtr = procedure(str: PCHAR); cdecl;)"},  // 28
     {0, R"(var)"},  // 29
     {0, R"(  prop: NOTAR_PROP;)"},  // 30
     {0, R"(  Notar2Dll: HMODULE;)"},  // 31
-    {0, R"(  fnSign: SignFuncPtr;)", Condition::S},  // 32
+    {0, R"(  fnSign: SignFuncPtr;)", Condition::SAndNotO},  // 32
+    {0, R"(  fnSignWithOptions: SignWithOptionsFuncPtr;)", Condition::O},  // O7
+    {0, R"(  options: NOTAR_OPTIONS;)", Condition::O},  // O8
     {0, R"(  fnVerify: VerifyFuncPtr;)", Condition::V},  // 33
     {0, R"(  fnFree: FreeFuncPtr;)"},  // 34
     {0, R"(  result: NOTAR_RESULT;)"},  // 35
@@ -104,10 +121,15 @@ constexpr SampleRow kDelphiRows[] = {
     {0, R"(  prop.hmacPassword := '{PASSWORD}';)", Condition::H},  // 44
     {0, R"(  prop.hmacPassword := nil;)", Condition::SAndNotH},  // 45
     {0, R"(  prop.hmacPassword := '';)", Condition::V},  // 46
+    {1, R"(  FillChar(options, SizeOf(options), 0);)", Condition::O},  // O9
+    {0, R"(  options.cbSize          := SizeOf(options);)", Condition::O},  // O10
+    {0, R"(  options.digestAlgorithm := '{DIGEST}';)", Condition::O},  // O11
     {1, R"(  Notar2Dll := LoadLibrary('nOtar2');)"},  // 47
-    {1, R"(  fnSign := GetProcAddress(Notar2Dll, 'sign');)", Condition::S},  // 48
+    {1, R"(  fnSign := GetProcAddress(Notar2Dll, 'sign');)", Condition::SAndNotO},  // 48
+    {1, R"(  fnSignWithOptions := GetProcAddress(Notar2Dll, 'signWithOptions');)", Condition::O},  // O12
     {1, R"(  fnVerify := GetProcAddress(Notar2Dll, 'verifySignature');)", Condition::V},  // 49
-    {1, R"(  result := fnSign(prop);)", Condition::S},  // 50
+    {1, R"(  result := fnSign(prop);)", Condition::SAndNotO},  // 50
+    {1, R"(  result := fnSignWithOptions(prop, @options);)", Condition::O},  // O13
     {1, R"(  result := fnVerify(prop);)", Condition::V},  // 51
     {1, R"(  WriteLn('Error: '  + IntToStr(result.error));)"},  // 52
     {0, R"(  WriteLn('Status: ' + result.status);)"},  // 53
@@ -147,6 +169,8 @@ constexpr SampleRow kCppComRows[] = {
     {0, R"(    if(FAILED(hr)) return hr;)", Condition::P},  // 23
     {1, R"(    hr = spProp.PutPropertyByName(L"sigType", &CComVariant({TYPE}));)", Condition::S},  // 24
     {0, R"(    if(FAILED(hr)) return hr;)", Condition::S},  // 25
+    {1, R"(    hr = spProp.PutPropertyByName(L"DigestAlgorithm", &CComVariant(L"{DIGEST}"));)", Condition::O},  // O1
+    {0, R"(    if(FAILED(hr)) return hr;)", Condition::O},  // O2
     {1, R"(    hr = spProp.PutPropertyByName(L"bShowDlg", &CComVariant(true));)", Condition::D},  // 26
     {0, R"(    if(FAILED(hr)) return hr;)", Condition::D},  // 27
     {1, R"(    hr = spProp.PutPropertyByName(L"bCheckCRL", &CComVariant({CRL}));)", Condition::D},  // 28
@@ -200,6 +224,7 @@ constexpr SampleRow kDelphiComRows[] = {
     {0, R"(  prop.cFileNames   := '{FILES}';)"},  // 15
     {0, R"(  prop.xmlNodePaths := '{PATHS}';)", Condition::P},  // 16
     {0, R"(  prop.sigType      := {TYPE};)", Condition::S},  // 17
+    {0, R"(  prop.DigestAlgorithm := '{DIGEST}';)", Condition::O},  // O1
     {0, R"(  prop.hmacPassword := '{PASSWORD}';)", Condition::H},  // 18
     {0, R"(  prop.hmacPassword := '';)", Condition::V},  // 19
     {0, R"(  prop.bShowDlg     := True;)", Condition::D},  // 20
@@ -223,6 +248,7 @@ constexpr SampleRow kJScriptRows[] = {
     {1, R"(prop.cFileNames   = "{FILES}";)"},  // 6
     {0, R"(prop.xmlNodePaths = "{PATHS}";)", Condition::P},  // 7
     {0, R"(prop.sigType      = {TYPE};)", Condition::S},  // 8
+    {0, R"(prop.DigestAlgorithm = "{DIGEST}";)", Condition::O},  // O1
     {0, R"(prop.hmacPassword = "{PASSWORD}";)", Condition::H},  // 9
     {0, R"(prop.hmacPassword = "";)", Condition::V},  // 10
     {0, R"(prop.bShowDlg     = true;)", Condition::D},  // 11
@@ -244,6 +270,7 @@ constexpr SampleRow kVBScriptRows[] = {
     {1, R"(prop.cFileNames   = "{FILES}")"},  // 6
     {0, R"(prop.xmlNodePaths = "{PATHS}")", Condition::P},  // 7
     {0, R"(prop.sigType      = {TYPE})", Condition::S},  // 8
+    {0, R"(prop.DigestAlgorithm = "{DIGEST}")", Condition::O},  // O1
     {0, R"(prop.hmacPassword = "{PASSWORD}")", Condition::H},  // 9
     {0, R"(prop.hmacPassword = "")", Condition::V},  // 10
     {0, R"(prop.bShowDlg     = True)", Condition::D},  // 11
@@ -273,6 +300,7 @@ constexpr SampleRow kPythonRows[] = {
     {0, R"(        show_dialog=True,)", Condition::D},  // 12
     {0, R"(        check_crl={CRL},)", Condition::D},  // 13
     {0, R"(        uri_ids=None,)", Condition::S},  // 14
+    {0, R"(        digest="{DIGEST}",)", Condition::O},  // O1
     {0, R"(        hmac_password="{PASSWORD}",)", Condition::H},  // 15
     {0, R"(        hmac_password=None,)", Condition::NotH},  // 16
     {0, R"(    ))"},  // 17
@@ -301,6 +329,7 @@ constexpr SampleRow kPythonComRows[] = {
     {0, R"(    prop.cFileNames = "{FILES}")"},  // 9
     {0, R"(    prop.xmlNodePaths = "{PATHS}")", Condition::P},  // 10
     {0, R"(    prop.sigType = {TYPE})", Condition::S},  // 11
+    {0, R"(    prop.DigestAlgorithm = "{DIGEST}")", Condition::O},  // O1
     {0, R"(    prop.hmacPassword = "{PASSWORD}")", Condition::H},  // 12
     {0, R"(    prop.hmacPassword = "")", Condition::V},  // 13
     {0, R"(    prop.bShowDlg = True)", Condition::D},  // 14
