@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QTabWidget>
@@ -16,10 +17,10 @@
 
 #include <atomic>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <thread>
@@ -212,6 +213,59 @@ TEST_F(OperationTest, SignsAWebResourceServedOnTheLoopback) {
     EXPECT_EQ(status(), validStatus());
 }
 
+// The digest chosen on the advanced page goes to the engine's signWithOptions: the summary
+// names it, the signature is RSA-SHA256 throughout, the samples repeat it, and the settings
+// file keeps it.
+TEST_F(OperationTest, SignsWithTheDigestChosenOnTheAdvancedPage) {
+    startWith({{"doc.xml", kDocument}});
+    next();
+    next();
+    ASSERT_EQ(page(), "TabSheet2");
+    auto* digest = control<QComboBox>("cbDigest");
+    ASSERT_EQ(digest->currentText(), "SHA-1");
+    digest->setFocus();
+    QTest::keyClick(digest, Qt::Key_Down);
+    ASSERT_EQ(digest->currentText(), "SHA-256");
+    walkToSummary();
+    const QStringList summary = summaryLines();
+    ASSERT_GE(summary.size(), 2);
+    EXPECT_EQ(summary.mid(summary.size() - 2),
+              (QStringList{"4. Digest algorithm: ", " - SHA-256"}));
+    run();
+    EXPECT_EQ(status(), signedStatus());
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('\n').toStdString();
+    EXPECT_EQ(form().state().lastDigest, "sha256");
+
+    const std::string saved = scratch.read("signed.xml");
+    EXPECT_NE(saved.find("Algorithm=\"http://www.w3.org/2001/04/xmldsig-more#rsa-sha256\""),
+              std::string::npos)
+        << saved;
+    EXPECT_NE(saved.find("Algorithm=\"http://www.w3.org/2001/04/xmlenc#sha256\""),
+              std::string::npos);
+    EXPECT_EQ(saved.find("sha1"), std::string::npos);
+    const auto verified = xmlsec("signed.xml", {});
+    EXPECT_EQ(verified.exitCode, 0) << verified.output;
+
+    const std::pair<const char*, const char*> samples[] = {
+        {"Button7", "  options.digestAlgorithm = \"sha256\";"},
+        {"Button8", "  options.digestAlgorithm := 'sha256';"},
+        {"bLanPython", "        digest=\"sha256\","},
+        {"bLanJScript", "prop.DigestAlgorithm = \"sha256\";"},
+        {"bLanPythonCOM", "    prop.DigestAlgorithm = \"sha256\""},
+    };
+    for (const auto& [button, line] : samples) {
+        const QString text = pressSampleButton(button).second;
+        EXPECT_TRUE(text.split('\n').contains(QString::fromLatin1(line))) << button << ":\n"
+                                                                          << text.toStdString();
+    }
+
+    verifyInWizard(path("signed.xml"));
+    EXPECT_EQ(status(), validStatus());
+    close();
+    EXPECT_NE(settingsText().find("\nDigestAlgorithm=sha256\n"), std::string::npos)
+        << settingsText();
+}
+
 TEST_F(OperationTest, AChangedDocumentIsNotValid) {
     startWith({{"doc.xml", kDocument}});
     walkToSummary();
@@ -238,7 +292,7 @@ TEST_F(WizardTest, StatusPageShowsEveryStatusTextWhole) {
     pages->setCurrentWidget(control<QWidget>("TabSheet11"));
     std::vector<StatusDisplay> displays;
     for (const bool signing : {true, false}) {
-        for (int result = 1; result >= -47; --result) {
+        for (int result = 1; result >= -48; --result) {
             displays.push_back(statusDisplay(signing, result == 1, result));
         }
     }
@@ -501,6 +555,19 @@ INSTANTIATE_TEST_SUITE_P(
                                     "ValidateAction=2\n",
                                     {},
                                     "Can't find signURL() function in Notar2.dll.",
+                                    true},
+                    // With a digest other than SHA-1 the signing needs signWithOptions.
+                    MissingFunction{"SingleFileWithDigest",
+                                    {{"notes.txt", kNotes}},
+                                    "DigestAlgorithm=sha384\n",
+                                    {},
+                                    "Can't find signWithOptions() function in Notar2.dll.",
+                                    true},
+                    MissingFunction{"UrlWithDigest",
+                                    {},
+                                    "ValidateAction=2\nDigestAlgorithm=SHA512\n",
+                                    {},
+                                    "Can't find signWithOptions() function in Notar2.dll.",
                                     true},
                     MissingFunction{"Verification",
                                     {},

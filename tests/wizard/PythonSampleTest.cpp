@@ -45,8 +45,9 @@ struct SampleRun {
     // Options for xmlsec1 over the samples' standard output when they sign, if it reads what
     // they sign; a verification's samples write nothing there.
     std::optional<std::vector<std::string>> xmlsec;
-    int exitCode;           // of both samples
-    const char* firstLine;  // the start of both samples' standard error
+    int exitCode;                  // of both samples
+    const char* firstLine;         // the start of both samples' standard error
+    const char* method = nullptr;  // a signature method the samples' signatures must have
 };
 
 void PrintTo(const SampleRun& r, std::ostream* out) { *out << r.name; }
@@ -91,6 +92,27 @@ const SampleRun kRuns[] = {
      kReferencedFiles,
      0,
      "Error: 1\n"},
+    {"XmlDocumentWithSha512",
+     {{"doc.xml", kDocument}},
+     "DigestAlgorithm=sha512\n",
+     {},
+     {},
+     Then::Nothing,
+     std::vector<std::string>{},
+     0,
+     "Error: 1\n",
+     "http://www.w3.org/2001/04/xmldsig-more#rsa-sha512"},
+    {"UrlWithPasswordAndSha256",
+     {},
+     "ValidateAction=2\nURL={url}\nKeyType=1\nDigestAlgorithm=sha256\n",
+     {},
+     {},
+     Then::Nothing,
+     std::vector<std::string>{"--enabled-reference-uris", "empty,same-doc,local,remote",
+                              "--hmackey", "hmac.key"},
+     0,
+     "Error: 1\n",
+     "http://www.w3.org/2001/04/xmldsig-more#hmac-sha256"},
     // The certificate names no revocation list: signed, and the check failed.
     {"RevocationUnchecked",
      {{"doc.xml", kDocument}},
@@ -188,6 +210,11 @@ TEST_P(PythonSample, RepeatsTheOperation) {
         const std::string written = scratch.read(output);
         ASSERT_NE(written.find("</ds:Signature>"), std::string::npos) << written;
         EXPECT_EQ(written.find(kPassword), std::string::npos);
+        if (r.method != nullptr) {
+            EXPECT_NE(written.find(std::string("Algorithm=\"") + r.method + "\""),
+                      std::string::npos)
+                << written;
+        }
         const std::string file = path(output).toStdString();
         NOTAR_PROP check = notar2::test::makeRequest(file.c_str(), 0);
         check.hmacPassword = hmac ? kPassword : nullptr;

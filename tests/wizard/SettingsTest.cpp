@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -47,6 +48,7 @@ TEST_F(WizardSettingsTest, FirstRunWithoutAFileShowsTheWelcomePageAndTheDefaults
     EXPECT_TRUE(checked(*this, "rbEnveloped"));
     EXPECT_EQ(itemIndex(*this, "rgSave"), 1);
     EXPECT_FALSE(control<QCheckBox>("cbWelcome")->isChecked());
+    EXPECT_EQ(control<QComboBox>("cbDigest")->currentText(), "SHA-1");
 
     close();
     EXPECT_EQ(settingsText(),
@@ -148,6 +150,54 @@ std::vector<ReadCase> readCases() {
 std::string readCaseName(const testing::TestParamInfo<ReadCase>& info) { return info.param.name; }
 
 INSTANTIATE_TEST_SUITE_P(Values, WizardSettingsRead, testing::ValuesIn(readCases()), readCaseName);
+
+struct DigestCase {
+    const char* name;
+    const char* stored;   // the key's value in the file, or none
+    int chosen;           // the item the user then chooses, or -1
+    const char* shown;    // before the choice
+    const char* written;  // the key's value written back, or none
+};
+
+void PrintTo(const DigestCase& c, std::ostream* out) { *out << c.name; }
+
+class WizardSettingsDigest : public WizardTest, public testing::WithParamInterface<DigestCase> {};
+
+// The digest is kept by its engine name, in any case on reading, and only when it is not SHA-1:
+// a file without the key, such as an older wizard's, reads as SHA-1 and is written as before.
+TEST_P(WizardSettingsDigest, IsKeptByItsNameUnlessItIsSha1) {
+    const DigestCase& c = GetParam();
+    std::string settings = "[Main]\nShowWelcomeScreen=0\n";
+    if (c.stored != nullptr) {
+        settings += std::string("DigestAlgorithm=") + c.stored + "\n";
+    }
+    writeSettings(settings);
+    start();
+    auto* digest = control<QComboBox>("cbDigest");
+    EXPECT_EQ(digest->currentText(), c.shown);
+    if (c.chosen >= 0) {
+        digest->setCurrentIndex(c.chosen);
+    }
+    close();
+    const std::string written =
+        c.written != nullptr ? std::string("DigestAlgorithm=") + c.written + "\n" : std::string();
+    EXPECT_EQ(settingsText(),
+              "[Main]\nShowWelcomeScreen=0\nValidateAction=0\nValidateFileName=\nSaveFileName=\n"
+              "URL=\nAdvancedOptions=0\nKeyType=0\nCheckCRL=0\nSignMultFilesWarning=1\n"
+              "SaveFileWarning=1\n" +
+                  written + "FilesToSignCount=0\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, WizardSettingsDigest,
+    testing::Values(DigestCase{"Absent", nullptr, -1, "SHA-1", nullptr},
+                    DigestCase{"Sha256", "sha256", -1, "SHA-256", "sha256"},
+                    DigestCase{"UpperCase", "SHA384", -1, "SHA-384", "sha384"},
+                    DigestCase{"Unknown", "md5", -1, "SHA-1", nullptr},
+                    DigestCase{"Empty", "", -1, "SHA-1", nullptr},
+                    DigestCase{"ChosenByTheUser", nullptr, 3, "SHA-1", "sha512"},
+                    DigestCase{"BackToSha1", "sha512", 0, "SHA-512", nullptr}),
+    [](const testing::TestParamInfo<DigestCase>& row) { return std::string(row.param.name); });
 
 TEST_F(WizardSettingsTest, AnUnknownActionChecksNoButtonAndIsNotWritten) {
     writeSettings("[Main]\nShowWelcomeScreen=0\nValidateAction=5\n");

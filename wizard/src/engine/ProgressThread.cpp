@@ -1,6 +1,7 @@
 #include "ProgressThread.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "EngineLibrary.h"
@@ -118,11 +119,24 @@ void ProgressThread::call(const char* function, const char* missingMessage,
         running.store(false, std::memory_order_release);
         return;
     }
-    const auto call = engine.function<NOTAR2_SIGN_FN>(function);
-    if (call == nullptr) {
-        showMessage_(missingMessage);
+    const bool withOptions = signing() && !requestDigest.empty();
+    const auto call = withOptions ? nullptr : engine.function<NOTAR2_SIGN_FN>(function);
+    const auto callWithOptions =
+        withOptions ? engine.function<NOTAR2_SIGNWITHOPTIONS_FN>(NOTAR2_SIGNWITHOPTIONS_SYMBOL)
+                    : nullptr;
+    if (call == nullptr && callWithOptions == nullptr) {
+        showMessage_(withOptions ? "Can't find signWithOptions() function in Notar2.dll."
+                                 : missingMessage);
     } else {
-        result = call(request);
+        if (withOptions) {
+            NOTAR_OPTIONS options;
+            std::memset(&options, 0, sizeof options);
+            options.cbSize = sizeof options;
+            options.digestAlgorithm = requestDigest.c_str();
+            result = callWithOptions(request, &options);
+        } else {
+            result = call(request);
+        }
         if (signing() && result.error == 1) {
             saveError_ = writeSignedDocument(outputFile, result.xml);
         }

@@ -1,8 +1,8 @@
-// The worker of one wizard operation: loads the engine, calls sign or verifySignature with
-// the request the form filled in, saves a successful signature to its destination and
-// unloads the engine again.  The form fills every field before start() and reads only
-// `running`, `kind`, the result's code, outputFile and saveError() after it has seen
-// `running` false.
+// The worker of one wizard operation: loads the engine, calls sign (signWithOptions with a
+// digest other than SHA-1) or verifySignature with the request the form filled in, saves a
+// successful signature to its destination and unloads the engine again.  The form fills every field
+// before start() and reads only `running`, `kind`, the result's code, outputFile and saveError()
+// after it has seen `running` false.
 #pragma once
 
 #include <atomic>
@@ -43,6 +43,9 @@ class ProgressThread {
     std::string requestPassword;
     std::string requestNodePaths;
     int requestSigType = 0;
+    // The engine name of a digest other than SHA-1: the signing then goes to signWithOptions.
+    // Empty signs through sign, as it always did.
+    std::string requestDigest;
 
     void start();
     // Waits until the thread has ended: the engine's strings released and the engine unloaded.

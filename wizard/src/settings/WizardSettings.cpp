@@ -29,6 +29,8 @@ WizardSettings readSettings(const IniFile& file) {
     s.saveFileWarning = file.readBool(kMain, QStringLiteral("SaveFileWarning"), true);
     s.advancedOptions = file.readInteger(kMain, QStringLiteral("AdvancedOptions"), 0);
     s.keyType = file.readInteger(kMain, QStringLiteral("KeyType"), 0);
+    s.digestAlgorithm = digestIndex(
+        file.readString(kMain, QStringLiteral("DigestAlgorithm"), QString()).toStdString());
     if (s.advancedOptions != 0) {
         s.signatureType = file.readInteger(kAdvanced, QStringLiteral("SignatureType"), 1);
         s.signInSeparateFile = file.readInteger(kAdvanced, QStringLiteral("SignInSeparateFile"), 1);
@@ -53,6 +55,10 @@ void writeSettings(const WizardSettings& s, IniFile& file) {
     file.writeBool(kMain, QStringLiteral("CheckCRL"), s.checkCrl);
     file.writeBool(kMain, QStringLiteral("SignMultFilesWarning"), s.signMultFilesWarning);
     file.writeBool(kMain, QStringLiteral("SaveFileWarning"), s.saveFileWarning);
+    if (s.digestAlgorithm != kDefaultDigest) {
+        file.writeString(kMain, QStringLiteral("DigestAlgorithm"),
+                         QString::fromLatin1(optionDigest(s.digestAlgorithm)));
+    }
     if (s.signatureType) {
         file.writeInteger(kAdvanced, QStringLiteral("SignatureType"), *s.signatureType);
     }

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "IniFile.h"
+#include "engine/DigestAlgorithms.h"
 
 namespace notar2::wizard {
 
@@ -20,6 +21,9 @@ struct WizardSettings {
     int advancedOptions = 0;  // chosen item of the defaults/own-type group
     int keyType = 0;          // 0 certificate, 1 password
     bool checkCrl = false;
+    // An index into kDigestAlgorithms, kept by its engine name and written only when it is
+    // not SHA-1: a file without the key, such as an older wizard's, reads as SHA-1.
+    int digestAlgorithm = kDefaultDigest;
     bool signMultFilesWarning = true;
     bool saveFileWarning = true;
     // The signature-type page's choices live in their own section, which is read only when

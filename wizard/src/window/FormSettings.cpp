@@ -1,5 +1,6 @@
 // The settings file's values put into the window's controls and state, and collected back.
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
@@ -30,6 +31,7 @@ void TMainForm::applySettings(const WizardSettings& s) {
     state_.askOnOverwrite = s.saveFileWarning;
     RadioGroup1->setItemIndex(s.advancedOptions);
     RadioGroup2->setItemIndex(s.keyType);
+    cbDigest->setCurrentIndex(s.digestAlgorithm);
     if (s.signatureType) {
         switch (*s.signatureType) {
             case 0:
@@ -70,6 +72,7 @@ WizardSettings TMainForm::collectSettings() const {
     s.url = edURL->text();
     s.advancedOptions = RadioGroup1->itemIndex();
     s.keyType = RadioGroup2->itemIndex();
+    s.digestAlgorithm = cbDigest->currentIndex();
     s.checkCrl = cbCheckCRL->isChecked();
     s.signMultFilesWarning = state_.askOnDuplicate;
     s.saveFileWarning = state_.askOnOverwrite;

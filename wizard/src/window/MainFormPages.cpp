@@ -1,6 +1,7 @@
 // Builds the main window's controls.  The window has a fixed size, so every control is placed
 // at its own position, as on the pages the wizard was drawn with; all sizes are pixels.
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -20,6 +21,7 @@
 #include "RadioGroup.h"
 #include "TMainForm.h"
 #include "app/About.h"
+#include "engine/DigestAlgorithms.h"
 #include "files/FileList.h"
 #include "status/TPie.h"
 
@@ -215,6 +217,16 @@ void TMainForm::createAdvancedPage() {
     RadioGroup1->setGeometry(16, 16, 504, 80);
     RadioGroup1->setItemIndex(kSignUsingDefaults);
     connect(RadioGroup1, &RadioGroup::clicked, this, &TMainForm::RadioGroup1Click);
+
+    // Whatever the signature type, the digest of its references and of its signature method.
+    lblDigest = label("lblDigest", tr("Digest algorithm:"), TabSheet2, {16, 112, 120, 22});
+    cbDigest = make<QComboBox>("cbDigest", TabSheet2);
+    cbDigest->setGeometry(140, 110, 120, 25);
+    for (const DigestAlgorithm& digest : kDigestAlgorithms) {
+        cbDigest->addItem(QString::fromLatin1(digest.label));
+    }
+    cbDigest->setCurrentIndex(kDefaultDigest);
+    lblDigest->setBuddy(cbDigest);
 }
 
 void TMainForm::createSigTypePage() {

@@ -1,6 +1,7 @@
 // The engine call of the summary page: the request each operation sends, the worker that
 // makes the call, the progress page while it runs and the status page it ends on.
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QLabel>
@@ -16,6 +17,7 @@
 
 #include "RadioGroup.h"
 #include "TMainForm.h"
+#include "engine/DigestAlgorithms.h"
 #include "engine/ProgressThread.h"
 #include "files/FileList.h"
 #include "status/StatusDisplay.h"
@@ -96,6 +98,10 @@ int TMainForm::requestSigType(Operation operation) const {
             break;
     }
     return SIG_TYPE_DETACHED;
+}
+
+QString TMainForm::requestDigest() const {
+    return QString::fromLatin1(optionDigest(cbDigest->currentIndex()));
 }
 
 void TMainForm::signXmlDocument() {
@@ -185,6 +191,8 @@ void TMainForm::startWorker(int kind, bool signing) {
     if (signing) {
         worker_->outputFile = edSaveFile->text().toStdString();
         worker_->requestPassword = state_.password.toStdString();
+        state_.lastDigest = requestDigest();
+        worker_->requestDigest = state_.lastDigest.toStdString();
     }
 }
 

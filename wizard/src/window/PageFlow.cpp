@@ -1,5 +1,6 @@
 // What Next and Back do on every page, and what showing each page sets up.
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -104,12 +105,14 @@ void TMainForm::showSummaryPage(int origin, bool signing, bool rebuild) {
     if (rebuild) {
         state_.summaryPageFrom = origin;
         QStringList lines;
+        // SHA-1, what sign makes, goes unmentioned as it always did.
+        const QString digest = requestDigest().isEmpty() ? QString() : cbDigest->currentText();
         if (!signing) {
             lines = verifySummary(edValidateFile->text());
         } else if (RadioButton1->isChecked()) {
-            lines = signFilesSummary(fileNames(*lb), edSaveFile->text(), sigTypeName());
+            lines = signFilesSummary(fileNames(*lb), edSaveFile->text(), sigTypeName(), digest);
         } else {
-            lines = signUrlSummary(edURL->text(), edSaveFile->text());
+            lines = signUrlSummary(edURL->text(), edSaveFile->text(), digest);
         }
         mChoosed->setPlainText(lines.join(QLatin1Char('\n')));
     }

@@ -27,6 +27,7 @@ void TMainForm::showSample(const SampleVariant& variant) {
     inputs.signUrl = RadioButton3->isChecked();
     inputs.allXml = state_.allXml;
     inputs.hmacChosen = RadioGroup2->itemIndex() == 1;
+    inputs.digest = state_.lastDigest.toStdString();
 
     QStringList lines;
     for (const std::string& line : generateSample(variant, inputs)) {

@@ -16,6 +16,7 @@
 #include "settings/WizardSettings.h"
 
 class QCheckBox;
+class QComboBox;
 class QFrame;
 class QGroupBox;
 class QLabel;
@@ -162,6 +163,8 @@ class TMainForm : public QWidget {
     void signUrl();
     void verifySignature();
     int requestSigType(Operation operation) const;
+    // The engine name of the chosen digest when it needs signWithOptions, else empty.
+    QString requestDigest() const;
     void startWorker(int kind, bool signing);
     void finishOperation();
     void showStatus(bool signing, bool success, int code);
@@ -241,6 +244,8 @@ class TMainForm : public QWidget {
     QPushButton* bDelFile = nullptr;
 
     RadioGroup* RadioGroup1 = nullptr;  // defaults or own type
+    QLabel* lblDigest = nullptr;
+    QComboBox* cbDigest = nullptr;  // kDigestAlgorithms, in their order
 
     QGroupBox* gbSigType = nullptr;
     QRadioButton* rbDetached = nullptr;

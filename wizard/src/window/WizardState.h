@@ -25,6 +25,7 @@ struct WizardState {
     QString lastFileNames;
     QString lastNodePaths;
     int lastSigType = 0;
+    QString lastDigest;  // engine name of a digest other than SHA-1, else empty
 };
 
 }  // namespace notar2::wizard
