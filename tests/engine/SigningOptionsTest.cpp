@@ -22,11 +22,11 @@ enum class Key { Rsa, Hmac, P256, P384 };
 
 // What is signed, and how one byte of it is changed afterwards.
 enum class Request {
-    EnvelopingFile,   // Base64 in an Object: a character of it changes
-    EnvelopedXml,     // elements of a document: a character of their text changes
-    DetachedFile,     // a file beside the signature: the file changes
-    SeveralFiles,     // two files carried in Objects
-    Url,              // a resource on a loopback server: what the server hands out changes
+    EnvelopingFile,  // Base64 in an Object: a character of it changes
+    EnvelopedXml,    // elements of a document: a character of their text changes
+    DetachedFile,    // a file beside the signature: the file changes
+    SeveralFiles,    // two files carried in Objects
+    Url,             // a resource on a loopback server: what the server hands out changes
 };
 
 struct OptionsCase {
@@ -56,12 +56,12 @@ const OptionsCase kCases[] = {
      "xmlenc#sha256"},
     {"hmac sha512", Key::Hmac, "sha512", Request::EnvelopingFile, "xmldsig-more#hmac-sha512",
      "xmlenc#sha512"},
-    {"enveloped xml sha256", Key::Rsa, "sha256", Request::EnvelopedXml,
-     "xmldsig-more#rsa-sha256", "xmlenc#sha256"},
-    {"detached file sha256", Key::Rsa, "sha256", Request::DetachedFile,
-     "xmldsig-more#rsa-sha256", "xmlenc#sha256"},
-    {"several files sha256", Key::Hmac, "sha256", Request::SeveralFiles,
-     "xmldsig-more#hmac-sha256", "xmlenc#sha256"},
+    {"enveloped xml sha256", Key::Rsa, "sha256", Request::EnvelopedXml, "xmldsig-more#rsa-sha256",
+     "xmlenc#sha256"},
+    {"detached file sha256", Key::Rsa, "sha256", Request::DetachedFile, "xmldsig-more#rsa-sha256",
+     "xmlenc#sha256"},
+    {"several files sha256", Key::Hmac, "sha256", Request::SeveralFiles, "xmldsig-more#hmac-sha256",
+     "xmlenc#sha256"},
     {"url sha256", Key::Rsa, "SHA256", Request::Url, "xmldsig-more#rsa-sha256", "xmlenc#sha256"},
 };
 
@@ -204,8 +204,7 @@ TEST_P(SigningOptionsCasesTest, SignsAndVerifies) {
     EXPECT_EQ(engineVerifies(xml, hmac, "signed.xml"), 1) << engine_.errorMessage();
 
     const std::string changed = tamper(xml, c.request);
-    EXPECT_NE(verify(changed, verifierFor(c.request), hmac, idElementsFor(c.request),
-                     "changed.xml")
+    EXPECT_NE(verify(changed, verifierFor(c.request), hmac, idElementsFor(c.request), "changed.xml")
                   .exitCode,
               0)
         << "a changed signature verified:\n"

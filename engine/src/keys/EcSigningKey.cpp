@@ -27,7 +27,9 @@ EcSigningKey::EcSigningKey(EVP_PKEY* key) : key_(key) { EVP_PKEY_up_ref(key_); }
 
 EcSigningKey::~EcSigningKey() { EVP_PKEY_free(key_); }
 
-const XMLCh* EcSigningKey::getProviderName() const { return DSIGConstants::s_unicodeStrPROVOpenSSL; }
+const XMLCh* EcSigningKey::getProviderName() const {
+    return DSIGConstants::s_unicodeStrPROVOpenSSL;
+}
 
 XSECCryptoKey* EcSigningKey::clone() const { return new EcSigningKey(key_); }
 

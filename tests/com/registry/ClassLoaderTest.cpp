@@ -43,8 +43,8 @@ class ComClassLoaderTest : public ::testing::Test {
 };
 
 TEST_F(ComClassLoaderTest, FindsClassesByProgId) {
-    for (const auto* progId : {u"Notar2Test.Object.1", u"Notar2Test.Object",
-                               u"notar2test.object", u"NOTAR2TEST.OBJECT.1"}) {
+    for (const auto* progId : {u"Notar2Test.Object.1", u"Notar2Test.Object", u"notar2test.object",
+                               u"NOTAR2TEST.OBJECT.1"}) {
         CLSID clsid{};
         EXPECT_EQ(CLSIDFromProgID(progId, &clsid), S_OK);
         EXPECT_EQ(clsid, test::kTestObjectClsid);
