@@ -44,27 +44,22 @@ HRESULT request(Operation operation, IProp* prop, IResult** out) {
         // to sign exactly as it always did.
         const std::optional<EngineOptions> options =
             signing ? std::optional<EngineOptions>(EngineOptions::read(*prop)) : std::nullopt;
-        if (options && !options->isDefault()) {
-            const auto call =
-                engine->function<NOTAR2_SIGNWITHOPTIONS_FN>(NOTAR2_SIGNWITHOPTIONS_SYMBOL);
-            if (call == nullptr) {
-                return missingFunction(NOTAR2_SIGNWITHOPTIONS_SYMBOL);
-            }
-            const EngineRequest engineRequest = EngineRequest::read(*prop, signing);
-            const NOTAR_OPTIONS record = options->record();
-            const EngineAnswer answer(*engine, call(engineRequest.record(), &record));
-            putAnswer(answer.get(), signing, *result);
-        } else {
-            const char* symbol = signing ? NOTAR2_SIGN_SYMBOL : NOTAR2_VERIFY_SYMBOL;
-            // sign and verifySignature share their type.
-            const auto call = engine->function<NOTAR2_SIGN_FN>(symbol);
-            if (call == nullptr) {
-                return missingFunction(symbol);
-            }
-            const EngineRequest engineRequest = EngineRequest::read(*prop, signing);
-            const EngineAnswer answer(*engine, call(engineRequest.record()));
-            putAnswer(answer.get(), signing, *result);
+        const bool withOptions = options && !options->isDefault();
+        const char* symbol = withOptions ? NOTAR2_SIGNWITHOPTIONS_SYMBOL
+                             : signing   ? NOTAR2_SIGN_SYMBOL
+                                         : NOTAR2_VERIFY_SYMBOL;
+        // sign and verifySignature share their type.
+        const auto plain = withOptions ? nullptr : engine->function<NOTAR2_SIGN_FN>(symbol);
+        const auto optioned =
+            withOptions ? engine->function<NOTAR2_SIGNWITHOPTIONS_FN>(symbol) : nullptr;
+        if (plain == nullptr && optioned == nullptr) {
+            return missingFunction(symbol);
         }
+        const EngineRequest engineRequest = EngineRequest::read(*prop, signing);
+        const NOTAR_OPTIONS record = withOptions ? options->record() : NOTAR_OPTIONS{};
+        const EngineAnswer answer(*engine, withOptions ? optioned(engineRequest.record(), &record)
+                                                       : plain(engineRequest.record()));
+        putAnswer(answer.get(), signing, *result);
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }
