@@ -4,7 +4,7 @@
 #include "api/Dispatch.h"
 #include "api/EngineStrings.h"
 #include "api/ExportGuard.h"
-#include "api/RequestLock.h"
+#include "runtime/RequestLock.h"
 #include "api/ResultCodes.h"
 #include "api/SigningOptions.h"
 #include "paths/SigningPaths.h"

@@ -10,12 +10,14 @@
 #include <cstdlib>
 
 #include "runtime/Engine.h"
+#include "runtime/RequestLock.h"
 
 namespace {
 
 void stopEngineQuietly() {
     // Nothing may escape into the dynamic loader or exit().
     try {
+        const auto lock = notar2::lockRequests();
         notar2::stopEngine();
     } catch (...) {
     }
@@ -23,6 +25,7 @@ void stopEngineQuietly() {
 
 __attribute__((constructor)) void onLibraryLoad() {
     try {
+        const auto lock = notar2::lockRequests();
         notar2::startEngine();
     } catch (...) {
     }

@@ -1,4 +1,4 @@
-#include "api/RequestLock.h"
+#include "runtime/RequestLock.h"
 
 namespace notar2 {
 namespace {
