@@ -14,7 +14,7 @@ import pki
 from helpers import PASSWORD
 
 # Downloads in tests go to 127.0.0.1 directly; no test inherits a chosen certificate.
-_REMOVED = ("NOTAR2_CERT", "http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY")
+_REMOVED = ("NOTAR2_CERT", "NOTAR2_PIN_FILE", "http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY")
 
 
 @pytest.fixture
@@ -28,6 +28,7 @@ def scratch(monkeypatch):
         "NOTAR2_STORE_DIR": f"{folder}/store",
         "NOTAR2_REGISTRY": f"{folder}/registry",
         "NOTAR2_UI": "none",
+        "NOTAR2_PKCS11_MODULE": "none",
     }
     for name, value in values.items():
         monkeypatch.setenv(name, value)

@@ -33,6 +33,9 @@ ScratchDir::ScratchDir()
         {"NOTAR2_STORE_DIR", home + "/store"},
         {"NOTAR2_REGISTRY", home + "/registry"},
         {"NOTAR2_UI", "none"},
+        // Tokens only where a test makes its own, so that a card on the machine never shows
+        // up and no module of the system is loaded into the tests.
+        {"NOTAR2_PKCS11_MODULE", "none"},
     };
     for (const auto& [name, value] : environment) {
         const char* old = std::getenv(name.c_str());
@@ -40,7 +43,8 @@ ScratchDir::ScratchDir()
         setenv(name.c_str(), value.c_str(), 1);
     }
     // Downloads in tests go to 127.0.0.1 directly, never through a proxy of the machine.
-    for (const char* name : {"NOTAR2_CERT", "http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}) {
+    for (const char* name :
+         {"NOTAR2_CERT", "NOTAR2_PIN_FILE", "http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}) {
         const char* old = std::getenv(name);
         savedEnvironment_[name] = old != nullptr ? std::optional<std::string>(old) : std::nullopt;
         unsetenv(name);

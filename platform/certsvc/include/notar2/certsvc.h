@@ -48,6 +48,14 @@ extern "C" {
 #define CRYPT_E_NO_KEY_PROPERTY 0x8009200Bu
 #define CRYPT_E_ASN1_BADTAG 0x8009310Bu
 #define CRYPT_E_BAD_ENCODE 0x80092002u
+/* Token keys. */
+#define NTE_BAD_TYPE 0x8009000Au        /* a token parameter asked of a key that is not on a token */
+#define NTE_BAD_KEY_STATE 0x8009000Bu  /* a token key used before login */
+#define NTE_PERM 0x80090010u            /* the token refuses to sign with the key */
+#define SCARD_W_WRONG_CHV 0x8010006Bu   /* wrong PIN */
+#define SCARD_W_CHV_BLOCKED 0x8010006Cu /* PIN locked */
+#define SCARD_W_CANCELLED_BY_USER 0x8010006Eu
+#define SCARD_W_REMOVED_CARD 0x80100069u /* the token is no longer present */
 
 /* Trust error status bits of a chain, OR-ed together. */
 #define CERT_TRUST_NO_ERROR 0x00000000u
@@ -99,6 +107,23 @@ extern "C" {
 /* CertGetCertificateContextProperty. */
 #define CERT_KEY_PROV_INFO_PROP_ID 2u
 #define CERT_SHA1_HASH_PROP_ID 3u
+
+/* CryptSetProvParam and CryptGetProvParam. */
+#define PP_SIGNATURE_PIN 33u /* set: logs in to the key's token with the PIN given */
+
+/* Flags of CERT_TOKEN_INFO. */
+#define CERT_TOKEN_PROTECTED_AUTH_PATH 0x1u /* the reader has a PIN pad of its own */
+#define CERT_TOKEN_LOGIN_REQUIRED 0x2u
+#define CERT_TOKEN_PIN_COUNT_LOW 0x4u /* a wrong PIN was entered since the last login */
+#define CERT_TOKEN_PIN_FINAL_TRY 0x8u /* one more wrong PIN locks it */
+#define CERT_TOKEN_PIN_LOCKED 0x10u
+#define CERT_TOKEN_HAS_KEY 0x100u /* the token holds a key object with the certificate's id */
+
+/* Hash algorithms of CryptSignDigest. */
+#define CALG_SHA1 0x00008004u
+#define CALG_SHA_256 0x0000800Cu
+#define CALG_SHA_384 0x0000800Du
+#define CALG_SHA_512 0x0000800Eu
 
 /* Provider types and flags of CryptAcquireContextA. */
 #define PROV_RSA_FULL 1u
@@ -208,6 +233,19 @@ typedef struct CERT_ALT_NAME_INFO {
     uint32_t cAltEntry;
     CERT_ALT_NAME_ENTRY* rgAltEntry;
 } CERT_ALT_NAME_INFO;
+
+/* A token (smart card, USB token, HSM) seen through the PKCS#11 module.  Texts are the
+ * token's own, with the padding blanks removed. */
+typedef struct CERT_TOKEN_INFO {
+    uint32_t cbSize;        /* sizeof(CERT_TOKEN_INFO) */
+    char label[33];
+    char serialNumber[17];
+    char manufacturer[33];
+    char model[17];
+    char slotDescription[65];
+    char modulePath[256];   /* the module the token was found through */
+    uint32_t flags;         /* CERT_TOKEN_* */
+} CERT_TOKEN_INFO;
 
 typedef struct CRL_DIST_POINT_NAME {
     uint32_t dwDistPointNameChoice; /* CRL_DIST_POINT_* */
@@ -337,6 +375,42 @@ CERTSVC_API void* CryptGetKeyObject(HCRYPTKEY key);
 
 /* Stores a PKCS#8 private key (DER or PEM) with a certificate of "MY". */
 CERTSVC_API int CertSetPrivateKey(PCCERT_CONTEXT cert, const unsigned char* key, uint32_t length);
+
+/* ---- tokens ----
+ *
+ * "MY" also lists the certificates of every token that the PKCS#11 module shows, after the
+ * file certificates, ordered by token serial number and then object id (CKA_ID).  The module
+ * is $NOTAR2_PKCS11_MODULE, by default p11-kit's proxy, which loads every module the system
+ * lists; "none" turns tokens off.  Listing needs no login.  A token certificate has a
+ * private key when the token holds a key object with the same CKA_ID.  The private key never
+ * leaves the token: CryptAcquireCertificatePrivateKey gives a context bound to it,
+ * CryptSetProvParam(PP_SIGNATURE_PIN) logs in, CryptSignDigest signs on the token, and
+ * CryptReleaseContext logs out and closes the session.  CryptGetKeyObject gives the
+ * certificate's public key for a token key.  The module is initialised on first use and
+ * finalised when this library is unloaded or the process exits. */
+
+/* The token that holds `cert`; fails with CRYPT_E_NOT_FOUND for a file certificate. */
+CERTSVC_API int CertGetTokenInfo(PCCERT_CONTEXT cert, CERT_TOKEN_INFO* info);
+/* The token of a context from CryptAcquireCertificatePrivateKey, with its current flags;
+ * fails with NTE_BAD_TYPE for a file key. */
+CERTSVC_API int CryptGetTokenInfo(HCRYPTPROV prov, CERT_TOKEN_INFO* info);
+/* The `index`-th token (from 0) of every slot the module shows, with a token present; fails
+ * with CRYPT_E_NOT_FOUND past the last one, or when there is no module. */
+CERTSVC_API int CertEnumTokens(uint32_t index, CERT_TOKEN_INFO* info);
+/* PP_SIGNATURE_PIN: `data` is the NUL-terminated PIN, or null to log in through the reader's
+ * own PIN pad.  Fails with SCARD_W_WRONG_CHV, SCARD_W_CHV_BLOCKED, SCARD_W_REMOVED_CARD or
+ * NTE_BAD_TYPE (a file key, which needs no PIN). */
+CERTSVC_API int CryptSetProvParam(HCRYPTPROV prov, uint32_t param, const unsigned char* data,
+                                  uint32_t flags);
+/* Signs a digest made with `hashAlgorithm` (CALG_*): RSA keys with PKCS #1 v1.5 over the
+ * DigestInfo, EC keys with ECDSA, whose signature is r and s, each as wide as the curve's
+ * order, one after the other.  A null `signature` asks for the size in *signatureLength.
+ * Works for file keys and (after login) token keys.  Fails with NTE_PERM when the token
+ * refuses the key for signing, SCARD_W_REMOVED_CARD, or NTE_BAD_KEY_STATE when not logged
+ * in. */
+CERTSVC_API int CryptSignDigest(HCRYPTKEY key, uint32_t hashAlgorithm, const unsigned char* digest,
+                                uint32_t digestLength, unsigned char* signature,
+                                uint32_t* signatureLength);
 
 #ifdef __cplusplus
 } /* extern "C" */
