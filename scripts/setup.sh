@@ -14,6 +14,8 @@ packages=(
     libgtest-dev libgmock-dev libcpp-httplib-dev xmlsec1 python3 python3-lxml python3-cryptography
     python3-pytest python3-pip
     xvfb xauth
+    # token keys: the PKCS#11 header, p11-kit's proxy, a software token and the tools that fill it
+    libp11-kit-dev p11-kit p11-kit-modules softhsm2 opensc
     # benchmarks
     libbenchmark-dev hyperfine
     # fuzzers

@@ -404,7 +404,12 @@ std::string TestCertificate::serialDecimal() const {
 
 TestCertificate makeCertificate(const CertificateSpec& spec) {
     requireSigner(spec.issuer, "\"" + spec.commonName + "\"");
-    std::shared_ptr<EVP_PKEY> key = keyFor(spec);
+    if (spec.publicKey && spec.issuer == nullptr) {
+        // Without its private key the certificate cannot sign itself.
+        throw std::invalid_argument("\"" + spec.commonName +
+                                    "\" has a public key only and needs an issuer");
+    }
+    std::shared_ptr<EVP_PKEY> key = spec.publicKey ? spec.publicKey : keyFor(spec);
 
     X509Ptr cert(check(X509_new(), "X509_new"));
     check(X509_set_version(cert.get(), X509_VERSION_3), "X509_set_version");
@@ -435,6 +440,9 @@ TestCertificate makeCertificate(const CertificateSpec& spec) {
         corruptSignature(der);
     }
     // Handed out as parsed from its encoding, like any certificate the toolkit reads.
+    if (spec.publicKey) {
+        key.reset();
+    }
     return TestCertificate(parseCertificate(der), std::move(key));
 }
 

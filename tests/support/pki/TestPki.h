@@ -69,6 +69,10 @@ struct CertificateSpec {
     // does.  A certificate never gets its issuer's key.  Set freshKey for a key of its own,
     // e.g. for an impostor that copies another certificate's name.
     bool freshKey = false;
+    // A subject key made elsewhere, e.g. on a token: the certificate certifies it and the
+    // TestCertificate has no private key.  Needs an issuer; keyBits, curve and freshKey are
+    // not used.
+    std::shared_ptr<EVP_PKEY> publicKey;
 };
 
 // Builders for the common cases: named("Alice"), validFor(named("Old"), -kDay, -kHour),
@@ -79,8 +83,8 @@ CertificateSpec withPoints(CertificateSpec spec,
                            std::vector<std::vector<std::string>> crlDistributionPoints);
 CertificateSpec withEllipticKey(CertificateSpec spec, std::string curve = "P-256");
 
-// Throws std::invalid_argument for an issuer without key, an unknown key usage name or an
-// unknown curve, and std::runtime_error when OpenSSL fails.
+// Throws std::invalid_argument for an issuer without key, a publicKey without issuer, an
+// unknown key usage name or an unknown curve, and std::runtime_error when OpenSSL fails.
 TestCertificate makeCertificate(const CertificateSpec& spec);
 
 struct CrlSpec {

@@ -336,6 +336,37 @@ TEST(SupportPkiTest, EllipticKeysOnTheChosenCurve) {
     EXPECT_THROW(hierarchy.issue(withEllipticKey(named("Eve"), "P-999")), std::invalid_argument);
 }
 
+TEST(SupportPkiTest, CertifiesAPublicKeyMadeElsewhere) {
+    const TestHierarchy hierarchy;
+    // Keys as a token hands them out: only the public half leaves it.
+    const auto publicHalf = [](EVP_PKEY* pair) {
+        unsigned char* der = nullptr;
+        const int length = i2d_PUBKEY(pair, &der);
+        const unsigned char* in = der;
+        EVP_PKEY* key = d2i_PUBKEY(nullptr, &in, length);
+        OPENSSL_free(der);
+        return std::shared_ptr<EVP_PKEY>(key, EVP_PKEY_free);
+    };
+    const KeyPtr rsaPair(EVP_RSA_gen(2048));
+    const KeyPtr ecPair(EVP_EC_gen("P-256"));
+    for (EVP_PKEY* pair : {rsaPair.get(), ecPair.get()}) {
+        SCOPED_TRACE(EVP_PKEY_get_base_id(pair));
+        CertificateSpec spec = named("On a token");
+        spec.publicKey = publicHalf(pair);
+        const TestCertificate cert = hierarchy.issue(spec);
+        EXPECT_EQ(cert.key(), nullptr);
+        EXPECT_EQ(cert.keyPem(), "");
+        EXPECT_EQ(EVP_PKEY_eq(X509_get0_pubkey(cert.x509()), pair), 1);
+        EXPECT_EQ(X509_check_private_key(cert.x509(), pair), 1);
+        EXPECT_EQ(X509_verify(cert.x509(), X509_get0_pubkey(hierarchy.intermediate.x509())), 1);
+    }
+
+    // Nothing can sign a self-signed certificate for a bare public key.
+    CertificateSpec selfSigned = named("Alone");
+    selfSigned.publicKey = publicHalf(rsaPair.get());
+    EXPECT_THROW(makeCertificate(selfSigned), std::invalid_argument);
+}
+
 TEST(SupportPkiTest, CrlCarriesNumberTimesAndRevokedSerials) {
     const TestHierarchy hierarchy;
     const TestCertificate alice = hierarchy.issue(named("Alice"));
