@@ -92,7 +92,7 @@ NOTAR_OPTIONS EngineOptions::record() const {
 }
 
 void putAnswer(const NOTAR_RESULT& answer, bool withXml, Result& result) {
-    // Engine codes lie between -48 and 1, so the low 16 bits keep them whole.
+    // Engine codes lie between -52 and 1, so the low 16 bits keep them whole.
     result.put_error(static_cast<int16_t>(answer.error));
     putText(result, &Result::put_status, answer.status);
     if (withXml) {

@@ -72,6 +72,10 @@ constexpr CodeText kTexts[] = {
      "You have to specify xmlNodePaths parameter if signature type is not DETACHED and you are "
      "signing an XMl file."},
     {-48, "Unsupported signing option"},
+    {-49, "Wrong PIN"},
+    {-50, "The PIN is locked"},
+    {-51, "The token was removed"},
+    {-52, "The token refuses to sign with this key"},
 };
 
 }  // namespace

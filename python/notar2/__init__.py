@@ -26,9 +26,14 @@ from .errors import (
     EngineNotFoundError,
     InvalidSignatureError,
     PasswordMissingError,
+    PinLockedError,
     RequestRefusedError,
     SigningKeyError,
+    TokenError,
+    TokenRefusedKeyError,
+    TokenRemovedError,
     UnsupportedOptionError,
+    WrongPinError,
 )
 
 __version__ = "2.0.0"
@@ -41,12 +46,17 @@ __all__ = [
     "EngineNotFoundError",
     "InvalidSignatureError",
     "PasswordMissingError",
+    "PinLockedError",
     "RESULT_TEXTS",
     "RequestRefusedError",
     "Result",
     "SigType",
     "SigningKeyError",
+    "TokenError",
+    "TokenRefusedKeyError",
+    "TokenRemovedError",
     "UnsupportedOptionError",
+    "WrongPinError",
     "is_certificate_check_code",
     "result_text",
 ]

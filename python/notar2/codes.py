@@ -61,6 +61,10 @@ RESULT_TEXTS = {
     -47: "You have to specify xmlNodePaths parameter if signature type is not DETACHED and you "
     "are signing an XMl file.",
     -48: "Unsupported signing option",
+    -49: "Wrong PIN",
+    -50: "The PIN is locked",
+    -51: "The token was removed",
+    -52: "The token refuses to sign with this key",
 }
 
 

@@ -50,6 +50,26 @@ class PasswordMissingError(EngineError):
     """An HMAC signature was given to verify without a password (-43)."""
 
 
+class TokenError(EngineError):
+    """The token holding the signing key failed the request (-49 to -52)."""
+
+
+class WrongPinError(TokenError):
+    """The PIN was wrong (-49); ``message`` says when one attempt is left."""
+
+
+class PinLockedError(TokenError):
+    """The token's PIN is locked (-50)."""
+
+
+class TokenRemovedError(TokenError):
+    """The token was removed before the signature was made (-51)."""
+
+
+class TokenRefusedKeyError(TokenError):
+    """The token refuses to sign with the certificate's key (-52)."""
+
+
 class EngineNotFoundError(EngineError):
     """libnotar2.so could not be loaded.  ``code`` is None: the engine never ran."""
 
@@ -68,6 +88,10 @@ _KINDS = (
     (range(-9, -6), DocumentError),
     (range(-12, -11), InvalidSignatureError),
     (range(-43, -42), PasswordMissingError),
+    (range(-49, -48), WrongPinError),
+    (range(-50, -49), PinLockedError),
+    (range(-51, -50), TokenRemovedError),
+    (range(-52, -51), TokenRefusedKeyError),
 )
 
 

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QEventLoop>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QThread>
@@ -100,6 +101,25 @@ TEST_F(QtModuleTest, ShowsThePickerOnTheGuiThreadForAWorker) {
     EXPECT_EQ(outcome, NOTAR2_PICKER_OK);
     EXPECT_EQ(engine.acceptedRow, 1);
     EXPECT_TRUE(engine.acceptedOnGuiThread);
+}
+
+TEST_F(QtModuleTest, AsksForAPinForAWorker) {
+    EXPECT_EQ(NOTAR2_DIALOG_MODULE_VERSION, 4);
+    ASSERT_NE(module().promptPin, nullptr);
+    QString shown;
+    ModalDriver driver([&](QWidget* window) {
+        shown = window->findChild<QLabel*>(QStringLiteral("pinLabel"))->text();
+        QTest::keyClicks(window->findChild<QLineEdit*>(QStringLiteral("pinEdit")),
+                         QStringLiteral("482915"));
+        click(window, "okButton");
+    });
+    char* pin = nullptr;
+    runOnWorker([&] { pin = module().promptPin("Signing Token"); });
+    EXPECT_TRUE(driver.ran());
+    EXPECT_EQ(shown, QStringLiteral("Enter PIN for Signing Token:"));
+    ASSERT_NE(pin, nullptr);
+    EXPECT_STREQ(pin, "482915");
+    module().freeText(pin);
 }
 
 // Takes the URLs the module hands to the desktop, in place of the desktop's applications.

@@ -2,13 +2,19 @@
 // non-interactive back-ends, the certificate file, and the two column formats.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "ScratchDir.h"
 #include "certs/CertificateText.h"
@@ -221,6 +227,144 @@ TEST_F(DialogsTest, TerminalPasswordPrompt) {
     EXPECT_EQ(closed.backend().promptPassword(), "");
 }
 
+// A real terminal: the prompt switches its echo off, which pipes cannot show.
+class PseudoTerminal {
+  public:
+    PseudoTerminal() {
+        EXPECT_EQ(openpty(&master_, &slave_, nullptr, nullptr, nullptr), 0);
+        backend_ = makeTerminalDialogBackend(slave_, slave_);
+    }
+    ~PseudoTerminal() {
+        close(master_);
+        close(slave_);
+    }
+    DialogBackend& backend() { return *backend_; }
+    int slave() const { return slave_; }
+
+    // What the terminal shows until `wanted` appears (or a few seconds pass without output).
+    std::string readUntil(const std::string& wanted) {
+        std::string text;
+        pollfd ready{master_, POLLIN, 0};
+        while (text.find(wanted) == std::string::npos && poll(&ready, 1, 5000) > 0) {
+            char buffer[256];
+            const ssize_t n = read(master_, buffer, sizeof buffer);
+            if (n <= 0) {
+                break;
+            }
+            text.append(buffer, static_cast<std::size_t>(n));
+        }
+        return text;
+    }
+    void type(const std::string& keys) {
+        EXPECT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    }
+
+  private:
+    int master_ = -1;
+    int slave_ = -1;
+    std::unique_ptr<DialogBackend> backend_;
+};
+
+TEST_F(DialogsTest, TerminalPinPromptReadsWithoutEcho) {
+    struct Case {
+        const char* name;
+        const char* typed;
+        std::optional<std::string> pin;
+    };
+    const Case cases[] = {
+        {"a PIN", "482915\n", std::string("482915")},
+        {"empty answer", "\n", std::nullopt},
+        {"end of input", "\x04", std::nullopt},  // Ctrl-D
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PseudoTerminal terminal;
+        std::optional<Secret> pin;
+        std::thread prompt([&] { pin = terminal.backend().promptPin("Signing Token"); });
+        EXPECT_NE(terminal.readUntil("Enter PIN for Signing Token: ")
+                      .find("Enter PIN for Signing Token: "),
+                  std::string::npos);
+        termios mode{};
+        ASSERT_EQ(tcgetattr(terminal.slave(), &mode), 0);
+        EXPECT_EQ(mode.c_lflag & ECHO, 0u) << "echo is on while the PIN is typed";
+        terminal.type(c.typed);
+        prompt.join();
+        ASSERT_EQ(pin.has_value(), c.pin.has_value());
+        if (c.pin) {
+            EXPECT_EQ(std::string(pin->c_str(), pin->size()), *c.pin);
+        }
+        // Only the line end is echoed, never the PIN; echo is back on afterwards.
+        EXPECT_EQ(terminal.readUntil("\n").find("482915"), std::string::npos);
+        ASSERT_EQ(tcgetattr(terminal.slave(), &mode), 0);
+        EXPECT_NE(mode.c_lflag & ECHO, 0u);
+    }
+}
+
+TEST_F(DialogsTest, NonInteractivePinComesOnlyFromAPrivateFile) {
+    struct Case {
+        const char* name;
+        const char* content;  // null: no file at that path
+        mode_t mode;
+        std::optional<std::string> pin;
+        const char* complaint;  // on standard error; null: nothing said
+    };
+    const Case cases[] = {
+        {"first line", "482915\nsecond line\n", 0600, std::string("482915"), nullptr},
+        {"no line end", "482915", 0400, std::string("482915"), nullptr},
+        {"carriage return", "482915\r\n", 0600, std::string("482915"), nullptr},
+        {"group may read", "482915\n", 0640, std::nullopt, "readable or writable by others"},
+        {"others may read", "482915\n", 0604, std::nullopt, "readable or writable by others"},
+        {"group may write", "482915\n", 0620, std::nullopt, "readable or writable by others"},
+        {"missing", nullptr, 0, std::nullopt, "No such file"},
+    };
+    const auto backend = makeNonInteractiveDialogBackend();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (scratch_.path() / (std::string(c.name) + ".pin")).string();
+        if (c.content != nullptr) {
+            std::ofstream(path, std::ios::binary) << c.content;
+            ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+        }
+        setenv("NOTAR2_PIN_FILE", path.c_str(), 1);
+        testing::internal::CaptureStderr();
+        const std::optional<Secret> pin = backend->promptPin("Signing Token");
+        const std::string said = testing::internal::GetCapturedStderr();
+        ASSERT_EQ(pin.has_value(), c.pin.has_value());
+        if (c.pin) {
+            EXPECT_EQ(std::string(pin->c_str(), pin->size()), *c.pin);
+        }
+        if (c.complaint != nullptr) {
+            EXPECT_NE(said.find(c.complaint), std::string::npos) << said;
+            EXPECT_NE(said.find(path), std::string::npos) << said;
+        } else {
+            EXPECT_EQ(said, "");
+        }
+    }
+
+    // A folder, and (where the test may give a file away) a file of another user.
+    setenv("NOTAR2_PIN_FILE", scratch_.path().c_str(), 1);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(backend->promptPin("Signing Token"));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("not a regular file"), std::string::npos);
+    if (geteuid() == 0) {
+        const std::string path = (scratch_.path() / "foreign.pin").string();
+        std::ofstream(path) << "482915\n";
+        ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+        ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+        setenv("NOTAR2_PIN_FILE", path.c_str(), 1);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(backend->promptPin("Signing Token"));
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("not owned by this user"),
+                  std::string::npos);
+    }
+
+    // No file named: cancelled without a word.
+    unsetenv("NOTAR2_PIN_FILE");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(backend->promptPin("Signing Token"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
 TEST_F(DialogsTest, NonInteractiveAnswers) {
     setenv("NOTAR2_UI", "none", 1);
     EXPECT_EQ(promptHmacPassword(), "");
@@ -233,6 +377,8 @@ TEST_F(DialogsTest, QtWithoutItsModuleFallsBackToNoDialogs) {
     setenv("NOTAR2_UI", "qt", 1);
     EXPECT_EQ(makeQtDialogBackend(), nullptr);
     EXPECT_EQ(promptHmacPassword(), "");
+    unsetenv("NOTAR2_PIN_FILE");
+    EXPECT_FALSE(promptTokenPin("Signing Token"));
 }
 
 }  // namespace

@@ -435,3 +435,19 @@ def test_result_texts_match_the_shared_table():
     assert notar2.result_text(1) == notar2.result_text(-41) == "None"
     checks = [code for code in range(-50, 2) if notar2.is_certificate_check_code(code)]
     assert checks == list(range(-40, -12))
+
+
+@pytest.mark.parametrize(
+    "code, kind",
+    [
+        (-49, notar2.WrongPinError),
+        (-50, notar2.PinLockedError),
+        (-51, notar2.TokenRemovedError),
+        (-52, notar2.TokenRefusedKeyError),
+    ],
+)
+def test_token_failures_are_token_errors(code, kind):
+    error = notar2.errors.error_for(code, "one attempt left")
+    assert type(error) is kind and isinstance(error, notar2.TokenError)
+    assert error.text == notar2.result_text(code) != "None"
+    assert str(error) == f"{error.text} (code {code}): one attempt left"

@@ -57,6 +57,11 @@ enum ResultCode : int32_t {
     kSignatureTypeNotAllowed = -46,
     kXmlFileWithoutNodePaths = -47,
     kUnsupportedOption = -48,
+    // keys on tokens
+    kWrongPin = -49,
+    kPinLocked = -50,
+    kTokenRemoved = -51,
+    kTokenRefusedKey = -52,
 };
 
 }  // namespace notar2

@@ -6,9 +6,11 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "dialogs/Secret.h"
 #include "dialogs/StatusDialog.h"
 
 namespace notar2 {
@@ -46,6 +48,8 @@ class DialogBackend {
                             const std::function<void()>& showCertificate) = 0;
     // The password typed, or "" when the prompt was cancelled.
     virtual std::string promptPassword() = 0;
+    // The PIN of the token named ("Enter PIN for <label>:"); nothing when cancelled.
+    virtual std::optional<Secret> promptPin(const std::string& tokenLabel) = 0;
     virtual void openFile(const std::string& path) = 0;
     // A message with an OK button; without anyone to read it, it goes to standard error.
     virtual void showMessage(const std::string& text) = 0;
@@ -60,6 +64,7 @@ std::unique_ptr<DialogBackend> makeQtDialogBackend();  // null when the module c
 std::unique_ptr<DialogBackend> makeTerminalDialogBackend(int input, int output);
 // On an open terminal, which the back-end closes.
 std::unique_ptr<DialogBackend> makeOwnedTerminalDialogBackend(int terminal);
+// The PIN comes from the file named by NOTAR2_PIN_FILE.
 std::unique_ptr<DialogBackend> makeNonInteractiveDialogBackend();
 
 // Opens a file with the desktop's opener, started directly, never through a shell.

@@ -34,6 +34,10 @@ void showStatusDialog(const StatusDialog& dialog) {
 
 std::string promptHmacPassword() { return chooseDialogBackend()->promptPassword(); }
 
+std::optional<Secret> promptTokenPin(const std::string& tokenLabel) {
+    return chooseDialogBackend()->promptPin(tokenLabel);
+}
+
 void showMessageBox(const std::string& text) { chooseDialogBackend()->showMessage(text); }
 
 void showCertificate(const std::string& certificateText, DialogBackend& backend) {

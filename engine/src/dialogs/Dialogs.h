@@ -2,9 +2,11 @@
 // dialog through the back-end chosen for this process (Qt, terminal or none).
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "certs/CertFunctions.h"
+#include "dialogs/Secret.h"
 #include "dialogs/StatusDialog.h"
 
 namespace notar2 {
@@ -20,6 +22,9 @@ void showStatusDialog(const StatusDialog& dialog);
 
 // The HMAC password prompt: the text typed, "" when cancelled.
 std::string promptHmacPassword();
+
+// The PIN prompt for a token: the PIN typed, nothing when cancelled.
+std::optional<Secret> promptTokenPin(const std::string& tokenLabel);
 
 // A message box with an OK button.
 void showMessageBox(const std::string& text);

@@ -55,6 +55,16 @@ class QtDialogBackend final : public DialogBackend {
         return password;
     }
 
+    std::optional<Secret> promptPin(const std::string& tokenLabel) override {
+        char* text = module_->promptPin(tokenLabel.c_str());
+        if (text == nullptr) {
+            return std::nullopt;
+        }
+        Secret pin(text);
+        module_->freeText(text);  // wipes it
+        return pin;
+    }
+
     void openFile(const std::string& path) override { module_->openFile(path.c_str()); }
     void showMessage(const std::string& text) override {
         module_->showMessage("Notar 2.0", text.c_str());
@@ -74,6 +84,7 @@ std::unique_ptr<DialogBackend> makeQtDialogBackend() {
                            RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     auto entry = library.symbol<Notar2DialogModuleFn>(NOTAR2_DIALOG_MODULE_SYMBOL);
     const Notar2DialogModule* module = entry != nullptr ? entry() : nullptr;
+    // An older module lacks the later functions (the PIN prompt), so only this version does.
     if (module == nullptr || module->version != NOTAR2_DIALOG_MODULE_VERSION) {
         return nullptr;
     }

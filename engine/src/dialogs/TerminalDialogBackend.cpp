@@ -1,11 +1,12 @@
 // The dialogs on a terminal: the picker as a numbered table, the status lines with a mark
-// each, the password read without echo.
+// each, the password and the PIN read without echo.
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <optional>
+#include <utility>
 
 #include "dialogs/DialogBackend.h"
 
@@ -88,19 +89,19 @@ class TerminalDialogBackend final : public DialogBackend {
 
     std::string promptPassword() override {
         write("Enter HMAC Passord: ");
-        termios saved{};
-        const bool terminal = tcgetattr(input_, &saved) == 0;
-        if (terminal) {
-            termios quiet = saved;
-            quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-            tcsetattr(input_, TCSAFLUSH, &quiet);
+        return readHiddenLine().value_or("");
+    }
+
+    std::optional<Secret> promptPin(const std::string& tokenLabel) override {
+        write("Enter PIN for " + tokenLabel + ": ");
+        // An empty answer cancels, as the end of input does: no token takes an empty PIN.
+        std::optional<std::string> pin = readHiddenLine();
+        if (!pin || pin->empty()) {
+            return std::nullopt;
         }
-        const std::optional<std::string> password = readLine();
-        if (terminal) {
-            tcsetattr(input_, TCSAFLUSH, &saved);
-        }
-        write("\n");
-        return password.value_or("");
+        Secret secret(*pin);
+        wipeString(*pin);
+        return secret;
     }
 
     void openFile(const std::string& path) override { openWithDesktop(path); }
@@ -126,9 +127,27 @@ class TerminalDialogBackend final : public DialogBackend {
         }
     }
 
+    // A line read with echo off, then a line end for the one the user typed unseen.
+    std::optional<std::string> readHiddenLine() const {
+        termios saved{};
+        const bool terminal = tcgetattr(input_, &saved) == 0;
+        if (terminal) {
+            termios quiet = saved;
+            quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+            tcsetattr(input_, TCSAFLUSH, &quiet);
+        }
+        std::optional<std::string> line = readLine();
+        if (terminal) {
+            tcsetattr(input_, TCSAFLUSH, &saved);
+        }
+        write("\n");
+        return line;
+    }
+
     // A line without its end; nothing at the end of input.
     std::optional<std::string> readLine() const {
         std::string line;
+        line.reserve(256);  // a PIN read into it leaves no copies behind in freed buffers
         for (;;) {
             char c = 0;
             const ssize_t n = ::read(input_, &c, 1);
@@ -136,7 +155,7 @@ class TerminalDialogBackend final : public DialogBackend {
                 continue;
             }
             if (n <= 0) {
-                return line.empty() ? std::nullopt : std::optional<std::string>(line);
+                return line.empty() ? std::nullopt : std::optional<std::string>(std::move(line));
             }
             if (c == '\n') {
                 return line;

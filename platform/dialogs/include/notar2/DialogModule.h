@@ -1,7 +1,7 @@
 /*
  * DialogModule.h - the interface between the engine and its GUI dialog module.
  *
- * The engine's dialogs (certificate picker, status windows, password prompt) have a Qt
+ * The engine's dialogs (certificate picker, status windows, password and PIN prompts) have a Qt
  * implementation in a module of its own (libnotar2qtdialogs.so), which the engine loads from
  * its own folder only when a GUI dialog is to be shown, so that command-line and script hosts
  * never load Qt.  The engine keeps all logic (which certificates, which texts); the module
@@ -21,7 +21,7 @@ extern "C" {
 
 #define NOTAR2_QT_DIALOGS_LIBRARY_NAME "libnotar2qtdialogs.so"
 #define NOTAR2_DIALOG_MODULE_SYMBOL "notar2_dialog_module"
-#define NOTAR2_DIALOG_MODULE_VERSION 3
+#define NOTAR2_DIALOG_MODULE_VERSION 4
 
 /* Results of pickCertificate. */
 #define NOTAR2_PICKER_OK 1
@@ -71,6 +71,7 @@ typedef struct Notar2DialogModule {
     /* The HMAC password prompt.  Returns the text typed when OK was pressed, "" after Cancel;
      * release it with freeText. */
     char* (*promptPassword)(void);
+    /* Overwrites the text with zeros and releases it; null is ignored. */
     void (*freeText)(char* text);
 
     /* Opens a file with the desktop's default application. */
@@ -78,6 +79,11 @@ typedef struct Notar2DialogModule {
 
     /* A message box with the caption given and an OK button. */
     void (*showMessage)(const char* caption, const char* text);
+
+    /* The PIN prompt of a token: "Enter PIN for <tokenLabel>:" over a line edit that hides what
+     * is typed.  Returns the PIN when OK was pressed, null after Cancel; release it with
+     * freeText.  Since version 4. */
+    char* (*promptPin)(const char* tokenLabel);
 } Notar2DialogModule;
 
 typedef const Notar2DialogModule* (*Notar2DialogModuleFn)(void);

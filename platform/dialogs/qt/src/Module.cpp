@@ -16,6 +16,7 @@ NOTAR2_EXPORT const Notar2DialogModule* notar2_dialog_module() {
         table.freeText = notar2::dialogs::freeText;
         table.openFile = notar2::dialogs::openFile;
         table.showMessage = notar2::dialogs::showMessage;
+        table.promptPin = notar2::dialogs::promptPin;
         return table;
     }();
     return &module;

@@ -13,6 +13,7 @@
 #include "CertificatePicker.h"
 #include "GuiThread.h"
 #include "PasswordPrompt.h"
+#include "PinPrompt.h"
 #include "StatusWindow.h"
 
 namespace notar2::dialogs {
@@ -82,7 +83,37 @@ char* promptPassword() {
     return text;
 }
 
-void freeText(char* text) { std::free(text); }
+char* promptPin(const char* tokenLabel) {
+    const QString label = QString::fromUtf8(tokenLabel != nullptr ? tokenLabel : "");
+    QByteArray pin;
+    bool accepted = false;
+    runOnGuiThread([&] {
+        PinPrompt prompt(label);
+        if (prompt.exec() == QDialog::Accepted) {
+            QString typed = prompt.pin();
+            pin = typed.toUtf8();
+            typed.fill(QLatin1Char('\0'));
+            accepted = true;
+        }
+    });
+    if (!accepted) {
+        return nullptr;
+    }
+    auto* text = static_cast<char*>(std::malloc(static_cast<size_t>(pin.size()) + 1));
+    if (text != nullptr) {
+        std::memcpy(text, pin.constData(), static_cast<size_t>(pin.size()) + 1);
+    }
+    pin.fill('\0');
+    return text;
+}
+
+void freeText(char* text) {
+    if (text != nullptr) {
+        // A PIN or password must not linger in freed memory.
+        explicit_bzero(text, std::strlen(text));
+    }
+    std::free(text);
+}
 
 void openFile(const char* path) {
     if (path == nullptr) {

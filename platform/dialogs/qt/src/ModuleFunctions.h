@@ -11,6 +11,7 @@ int pickCertificate(const Notar2CertificateRow* rows, int count,
 void showStatus(const Notar2StatusLine* lines, int count, void* context,
                 void (*showCertificate)(void* context));
 char* promptPassword();
+char* promptPin(const char* tokenLabel);
 void freeText(char* text);
 void openFile(const char* path);
 void showMessage(const char* caption, const char* text);
