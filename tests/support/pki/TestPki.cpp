@@ -265,7 +265,8 @@ void addExtensions(X509* cert, X509* issuer, const CertificateSpec& spec) {
 
     if (!spec.extendedKeyUsages.empty()) {
         ExtendedKeyUsagePtr usages = extendedKeyUsages(spec.extendedKeyUsages);
-        check(X509_add1_ext_i2d(cert, NID_ext_key_usage, usages.get(), 0, X509V3_ADD_DEFAULT),
+        check(X509_add1_ext_i2d(cert, NID_ext_key_usage, usages.get(),
+                                spec.criticalExtendedKeyUsage ? 1 : 0, X509V3_ADD_DEFAULT),
               "extendedKeyUsage");
     }
     if (!spec.crlDistributionPoints.empty()) {

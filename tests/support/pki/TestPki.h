@@ -57,6 +57,8 @@ struct CertificateSpec {
     std::vector<std::vector<std::string>> crlDistributionPoints;
     // OIDs or short names ("codeSigning", "emailProtection").  Empty: no extension.
     std::vector<std::string> extendedKeyUsages;
+    // Marks extendedKeyUsage critical, as a time-stamping authority's certificate needs.
+    bool criticalExtendedKeyUsage = false;
     bool corruptSignature = false;  // flip a bit of the signature after signing
     int keyBits = 2048;
     bool ellipticKey = false;     // an elliptic-curve key instead of RSA; keyBits is not used
