@@ -207,7 +207,7 @@ class TimestampAuthority::Impl {
 
   private:
     // Handed to OpenSSL's serial number callback, which is also where a request is refused.
-    struct Issue {
+    struct Stamping {
         Impl* authority;
         Behaviour behaviour;
     };
@@ -253,8 +253,8 @@ class TimestampAuthority::Impl {
 
     // A DER TimeStampResp for the DER TimeStampReq `body`.
     std::string timestampResponse(const std::string& body, Behaviour behaviour) {
-        Issue issue{this, behaviour};
-        ResponseContextPtr context = newContext(&issue);
+        Stamping stamping{this, behaviour};
+        ResponseContextPtr context = newContext(&stamping);
         const std::string asked = requestToAnswer(body, behaviour);
         BioPtr in(BIO_new_mem_buf(asked.data(), static_cast<int>(asked.size())));
         if (!in) {
@@ -278,7 +278,7 @@ class TimestampAuthority::Impl {
 
     // A response context for one request (they are not shared between threads).  Throws
     // std::runtime_error when OpenSSL refuses a setting, the signer certificate above all.
-    ResponseContextPtr newContext(Issue* issue) const {
+    ResponseContextPtr newContext(Stamping* stamping) const {
         ResponseContextPtr context(TS_RESP_CTX_new());
         if (!context) {
             throw std::runtime_error("TS_RESP_CTX_new" + openSslErrors());
@@ -315,21 +315,21 @@ class TimestampAuthority::Impl {
             require(TS_RESP_CTX_set_certs(context.get(), certificates.get()),
                     "TS_RESP_CTX_set_certs");
         }
-        TS_RESP_CTX_set_serial_cb(context.get(), &Impl::serialFor, issue);
+        TS_RESP_CTX_set_serial_cb(context.get(), &Impl::serialFor, stamping);
         return context;
     }
 
     // The next serial number, 1, 2, 3 ... over the authority's life; or, for Rejection, the
     // refusal (OpenSSL then answers with the status set here).
     static ASN1_INTEGER* serialFor(TS_RESP_CTX* context, void* data) {
-        const Issue& issue = *static_cast<Issue*>(data);
-        if (issue.behaviour == Behaviour::Rejection) {
+        const Stamping& stamping = *static_cast<Stamping*>(data);
+        if (stamping.behaviour == Behaviour::Rejection) {
             TS_RESP_CTX_set_status_info(context, TS_STATUS_REJECTION, "The request is refused.");
             TS_RESP_CTX_add_failure_info(context, TS_INFO_BAD_REQUEST);
             return nullptr;
         }
         IntegerPtr serial(ASN1_INTEGER_new());
-        if (!serial || ASN1_INTEGER_set_uint64(serial.get(), ++issue.authority->serial_) != 1) {
+        if (!serial || ASN1_INTEGER_set_uint64(serial.get(), ++stamping.authority->serial_) != 1) {
             TS_RESP_CTX_set_status_info(context, TS_STATUS_REJECTION,
                                         "Error during serial number generation.");
             TS_RESP_CTX_add_failure_info(context, TS_INFO_ADD_INFO_NOT_AVAILABLE);
