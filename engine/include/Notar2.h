@@ -90,10 +90,21 @@ typedef struct NOTAR_OPTIONS {
      * NULL or ""), "sha256", "sha384" or "sha512", in any letter case.  The method follows the
      * key: rsa-shaN, hmac-shaN or ecdsa-shaN. */
     const char* digestAlgorithm;
+    /* Version 2.  The signature's profile: NULL or "" for a plain XML signature (the
+     * default), "xades-b" for XAdES baseline B (the signing certificate and time signed
+     * with the data), "xades-t" for baseline T (B with a time-stamp over the signature value
+     * from the time-stamping authority at timestampUrl), in any letter case.  A XAdES profile
+     * needs a certificate key: with an HMAC password it is refused (-53), and "xades-t"
+     * without timestampUrl is refused (-54), both before any dialog. */
+    const char* profile;
+    /* The time-stamping authority's http:// or https:// address (RFC 3161). */
+    const char* timestampUrl;
 } NOTAR_OPTIONS;
 
 /* The size of the first version of NOTAR_OPTIONS, the smallest the engine accepts. */
 #define NOTAR_OPTIONS_V1_SIZE (offsetof(NOTAR_OPTIONS, digestAlgorithm) + sizeof(const char*))
+/* The size of the second version, with profile and timestampUrl. */
+#define NOTAR_OPTIONS_V2_SIZE (offsetof(NOTAR_OPTIONS, timestampUrl) + sizeof(const char*))
 
 #ifdef __cplusplus
 extern "C" {

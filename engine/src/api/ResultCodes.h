@@ -62,6 +62,18 @@ enum ResultCode : int32_t {
     kPinLocked = -50,
     kTokenRemoved = -51,
     kTokenRefusedKey = -52,
+    // XAdES signatures and their time-stamps
+    kXadesNeedsCertificate = -53,
+    kTimestampUrlMissing = -54,
+    kTsaUnreachable = -55,
+    kTsaAnswerInvalid = -56,
+    kTsaUntrusted = -57,
+    kXadesPropertiesUnsigned = -58,
+    kXadesPropertiesChanged = -59,
+    kXadesCertificateMismatch = -60,
+    kXadesSigningTimeOutside = -61,
+    kTimestampInvalid = -62,
+    kTimestampUntrusted = -63,
 };
 
 }  // namespace notar2
