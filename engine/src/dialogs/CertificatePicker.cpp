@@ -29,6 +29,19 @@ std::string hex(const unsigned char* bytes, std::size_t length) {
     return text;
 }
 
+// "Issued to" of a row: the subject's name, followed by " [<token label>]" for a certificate
+// on a token, so that the user sees where the key is; file certificates show the name alone.
+std::string issuedTo(PCCERT_CONTEXT cert) {
+    std::string text = displayName(cert, 0);
+    auto getToken = NOTAR2_CERT_FUNCTION(CertGetTokenInfo);
+    CERT_TOKEN_INFO token{};
+    token.cbSize = sizeof token;
+    if (getToken != nullptr && getToken(cert, &token) != 0) {
+        text += " [" + std::string(token.label) + "]";
+    }
+    return text;
+}
+
 }  // namespace
 
 int CertificatePicker::show() {
@@ -58,7 +71,7 @@ void CertificatePicker::listStore() {
             break;
         }
         const CERT_INFO& info = *cert->pCertInfo;
-        rows_.push_back({displayName(cert, 0), displayName(cert, CERT_NAME_ISSUER_FLAG),
+        rows_.push_back({issuedTo(cert), displayName(cert, CERT_NAME_ISSUER_FLAG),
                          formatExpirationDate(info.NotAfter),
                          formatSerialNumber(info.SerialNumber.pbData, info.SerialNumber.cbData),
                          hex(thumbprint.data(), thumbprint.size())});

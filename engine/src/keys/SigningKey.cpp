@@ -6,6 +6,7 @@
 #include <xsec/enc/OpenSSL/OpenSSLCryptoKeyRSA.hpp>
 
 #include <cstring>
+#include <utility>
 
 #include "api/ResultCodes.h"
 #include "certs/CertFunctions.h"
@@ -14,6 +15,10 @@
 #include "certs/CurrentCertificate.h"
 #include "dialogs/Dialogs.h"
 #include "keys/EcSigningKey.h"
+#include "keys/TokenEcKey.h"
+#include "keys/TokenFailure.h"
+#include "keys/TokenLogin.h"
+#include "keys/TokenRsaKey.h"
 #include "runtime/LastError.h"
 #include "runtime/Trace.h"
 
@@ -64,6 +69,47 @@ std::unique_ptr<XSECCryptoKey> keyObjectOf(HCRYPTKEY handle, bool ellipticCurve,
     return key;
 }
 
+// The key object of a token key, from the certificate's public key, which is all that
+// leaves the token: RSA, or EC when `ellipticCurve` allows it; null for another kind.
+std::unique_ptr<XSECCryptoKey> tokenKeyObjectOf(const std::shared_ptr<const TokenKeyHandle>& token,
+                                                HCRYPTKEY handle, bool ellipticCurve,
+                                                KeyKind& kind) {
+    auto getObject = NOTAR2_CERT_FUNCTION(CryptGetKeyObject);
+    auto* pkey = getObject != nullptr ? static_cast<EVP_PKEY*>(getObject(handle)) : nullptr;
+    if (pkey == nullptr) {
+        return nullptr;
+    }
+    std::unique_ptr<XSECCryptoKey> key;
+    if (EVP_PKEY_get_base_id(pkey) == EVP_PKEY_RSA) {
+        key = std::make_unique<TokenRsaKey>(token, pkey);  // takes a reference
+        kind = KeyKind::Rsa;
+    } else if (ellipticCurve && EVP_PKEY_get_base_id(pkey) == EVP_PKEY_EC) {
+        key = std::make_unique<TokenEcKey>(token);
+        kind = KeyKind::EllipticCurve;
+    }
+    EVP_PKEY_free(pkey);
+    return key;
+}
+
+enum class KeyPlace { File, Token, Gone };
+
+// Where the key of `context` lives; for a token key, the token's state in `token`.  The
+// services answer NTE_BAD_TYPE for a file key, and services without tokens lack the function.
+KeyPlace keyPlaceOf(HCRYPTPROV context, CERT_TOKEN_INFO& token, int32_t& goneCode) {
+    auto getInfo = NOTAR2_CERT_FUNCTION(CryptGetTokenInfo);
+    auto lastError = NOTAR2_CERT_FUNCTION(GetLastError);
+    token = CERT_TOKEN_INFO{};
+    token.cbSize = sizeof token;
+    if (getInfo == nullptr) {
+        return KeyPlace::File;
+    }
+    if (getInfo(context, &token) != 0) {
+        return KeyPlace::Token;
+    }
+    goneCode = tokenResultCode(lastError != nullptr ? lastError() : 0, kSuccess);
+    return goneCode == kSuccess ? KeyPlace::File : KeyPlace::Gone;
+}
+
 }  // namespace
 
 SigningKey::~SigningKey() {
@@ -92,6 +138,7 @@ int acquireSigningKey(const NOTAR_PROP& prop, const SigningOptions& options, cha
         return kSuccess;
     }
     writeTrace("No.\r\n");
+    takeTokenFailure();  // nothing of an earlier request's key may count for this one
 
     step("CryptAcquireContext.\r\n");
     key.dssContext_ = acquireDssContext();
@@ -117,6 +164,18 @@ int acquireSigningKey(const NOTAR_PROP& prop, const SigningOptions& options, cha
         key.keyContext_ = 0;
         return fail(kPrivateKeyUnavailable);
     }
+    CERT_TOKEN_INFO token{};
+    int32_t goneCode = kSuccess;
+    const KeyPlace place = keyPlaceOf(key.keyContext_, token, goneCode);
+    if (place == KeyPlace::Gone) {
+        return fail(goneCode);
+    }
+    if (place == KeyPlace::Token) {
+        const int32_t login = logInToToken(key.keyContext_, token);
+        if (login != kSuccess) {
+            return login;  // recorded with its message
+        }
+    }
 
     // The crypto library's provider, installed at start-up, works with any key object, so no
     // provider is made per key.
@@ -130,10 +189,16 @@ int acquireSigningKey(const NOTAR_PROP& prop, const SigningOptions& options, cha
         handle == 0) {
         return fail(kKeyHandleUnavailable);
     }
-    std::unique_ptr<XSECCryptoKey> object =
-        keyObjectOf(handle, options.ellipticCurveKeys, key.kind_);
-    if (destroyKey != nullptr) {
-        destroyKey(handle);
+    std::unique_ptr<XSECCryptoKey> object;
+    if (place == KeyPlace::Token) {
+        // The handle and the logged-in context live as long as the key object needs them.
+        key.tokenKey_ = std::make_shared<TokenKeyHandle>(std::exchange(key.keyContext_, 0), handle);
+        object = tokenKeyObjectOf(key.tokenKey_, handle, options.ellipticCurveKeys, key.kind_);
+    } else {
+        object = keyObjectOf(handle, options.ellipticCurveKeys, key.kind_);
+        if (destroyKey != nullptr) {
+            destroyKey(handle);
+        }
     }
     if (!object) {
         return fail(kKeyHandleUnavailable);

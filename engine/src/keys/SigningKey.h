@@ -1,6 +1,7 @@
 // The key a signing path signs with: an HMAC key made from the request's password, or the
 // private key of a certificate the user picks from the personal store (RSA, or elliptic-curve
-// when the request's options allow it).  It also decides the algorithms the signature names.
+// when the request's options allow it), in the store's files or on a token.  It also decides
+// the algorithms the signature names.
 #pragma once
 
 #include <notar2/certsvc.h>
@@ -14,13 +15,14 @@
 #include "api/SigningOptions.h"
 #include "dialogs/StatusDialog.h"
 #include "dsig/Algorithms.h"
+#include "keys/TokenKeyHandle.h"
 
 namespace notar2 {
 
 class SigningKey {
   public:
     SigningKey() = default;
-    ~SigningKey();  // releases the provider contexts
+    ~SigningKey();  // releases the provider contexts (a token's session once its key is gone)
     SigningKey(const SigningKey&) = delete;
     SigningKey& operator=(const SigningKey&) = delete;
 
@@ -43,13 +45,15 @@ class SigningKey {
     HCRYPTPROV dssContext_ = 0;
     HCRYPTPROV keyContext_ = 0;
     uint32_t keySpec_ = 0;
+    std::shared_ptr<const TokenKeyHandle> tokenKey_;  // a token key's session, kept to the end
     std::string certificateText_;
 };
 
 // Makes the request's key.  A password (non-empty hmacPassword) gives an HMAC key and touches
 // no certificate.  Otherwise the user picks a certificate, its checks fill `status` and
 // `dialog`, and its private key is taken: an RSA key, or an EC key when `options` allow it
-// (-5 otherwise).  Returns 1, or the failure code (-2 to -5), which is recorded.
+// (-5 otherwise).  A key on a token is logged in to first (TokenLogin.h).  Returns 1, or the
+// failure code (-2 to -5, -49 to -51), which is recorded.
 // `traceSteps` writes a trace line before each step of the certificate key.
 int acquireSigningKey(const NOTAR_PROP& prop, const SigningOptions& options, char* status,
                       StatusDialog& dialog, SigningKey& key, bool traceSteps);

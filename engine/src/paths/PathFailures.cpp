@@ -8,6 +8,7 @@
 #include <string>
 
 #include "api/ResultCodes.h"
+#include "keys/TokenFailure.h"
 #include "runtime/LastError.h"
 #include "xml/XmlText.h"
 
@@ -22,6 +23,11 @@ int32_t record(int32_t code, const std::string& message) {
 }  // namespace
 
 int32_t recordCurrentException(int32_t securityCode) {
+    // A token that refused or went away while the library signed explains the failure better
+    // than whatever the library made of it.
+    if (std::optional<TokenFailure> failure = takeTokenFailure()) {
+        return record(failure->code, failure->message);
+    }
     try {
         throw;
     } catch (const XSECException& e) {

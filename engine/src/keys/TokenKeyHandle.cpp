@@ -1,0 +1,67 @@
+#include "keys/TokenKeyHandle.h"
+
+#include <xsec/enc/XSECCryptoException.hpp>
+
+#include <string>
+
+#include "api/ResultCodes.h"
+#include "certs/CertFunctions.h"
+#include "keys/TokenFailure.h"
+
+namespace notar2 {
+
+TokenKeyHandle::~TokenKeyHandle() {
+    // Looked up now rather than kept: the functions are those of the library loaded now.
+    if (auto destroy = NOTAR2_CERT_FUNCTION(CryptDestroyKey); destroy != nullptr && key_ != 0) {
+        destroy(key_);
+    }
+    if (auto release = NOTAR2_CERT_FUNCTION(CryptReleaseContext);
+        release != nullptr && context_ != 0) {
+        release(context_, 0);  // logs out and closes the session
+    }
+}
+
+std::vector<unsigned char> TokenKeyHandle::signDigest(uint32_t hashAlgorithm,
+                                                      const unsigned char* digest,
+                                                      std::size_t digestLength) const {
+    auto sign = NOTAR2_CERT_FUNCTION(CryptSignDigest);
+    auto lastError = NOTAR2_CERT_FUNCTION(GetLastError);
+    const auto length = static_cast<uint32_t>(digestLength);
+    uint32_t size = 0;
+    std::vector<unsigned char> signature;
+    bool done = false;
+    if (sign != nullptr && sign(key_, hashAlgorithm, digest, length, nullptr, &size) != 0) {
+        signature.resize(size);
+        done = sign(key_, hashAlgorithm, digest, length, signature.data(), &size) != 0;
+        signature.resize(size);
+    }
+    if (done) {
+        return signature;
+    }
+    const uint32_t error = lastError != nullptr ? lastError() : 0;
+    const int32_t code = tokenResultCode(error, kSignatureComputationFailed);
+    if (code == kTokenRemoved) {
+        noteTokenFailure({code, "The token was removed while signing."});
+    } else if (code == kTokenRefusedKey) {
+        noteTokenFailure({code, "The token refuses to sign with the certificate's key."});
+    }
+    throw XSECCryptoException(XSECCryptoException::GeneralError,
+                              "The token did not sign the digest.");
+}
+
+uint32_t hashAlgorithmOfLength(std::size_t length) {
+    switch (length) {
+        case 20:
+            return CALG_SHA1;
+        case 32:
+            return CALG_SHA_256;
+        case 48:
+            return CALG_SHA_384;
+        case 64:
+            return CALG_SHA_512;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace notar2
