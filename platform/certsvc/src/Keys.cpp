@@ -1,9 +1,14 @@
-// Provider contexts and key handles: light handles over the crypto library's key objects.
-// The private key of a certificate stays in its store file until a context asks for it.
+// Provider contexts and key handles: light handles over the crypto library's key objects, or
+// over a key on a token.  The private key of a certificate stays in its store file until a
+// context asks for it; a token's never leaves the token.
 #include <openssl/x509v3.h>
+
+#include <cstring>
 
 #include "LastError.h"
 #include "Objects.h"
+#include "Signing.h"
+#include "tokens/TokenSigner.h"
 
 using namespace notar2::certsvc;
 
@@ -11,12 +16,14 @@ namespace {
 
 struct ProviderContext {
     uint32_t type = 0;
-    EvpPkeyPtr key;  // null for contexts that hold no key
+    EvpPkeyPtr key;  // null for contexts that hold no key; the public key for a token's
     uint32_t keySpec = 0;
+    std::shared_ptr<TokenSigner> token;  // the key's token; null for a file key
 };
 
 struct KeyHandle {
     EvpPkeyPtr key;
+    std::shared_ptr<TokenSigner> token;
 };
 
 ProviderContext* contextOf(HCRYPTPROV prov) { return reinterpret_cast<ProviderContext*>(prov); }
@@ -61,7 +68,12 @@ int CryptReleaseContext(HCRYPTPROV prov, uint32_t) {
     if (prov == 0) {
         return fail(E_INVALIDARG);
     }
-    delete contextOf(prov);
+    ProviderContext* context = contextOf(prov);
+    if (context->token) {
+        // Key handles still about must not go on signing with this context's login.
+        context->token->close();
+    }
+    delete context;
     return 1;
 }
 
@@ -71,13 +83,19 @@ int CryptAcquireCertificatePrivateKey(PCCERT_CONTEXT cert, uint32_t, void*, HCRY
     if (object == nullptr || prov == nullptr) {
         return fail(E_INVALIDARG);
     }
-    EvpPkeyPtr key = loadPrivateKey(*object);
+    const bool onToken = object->token != nullptr;
+    EvpPkeyPtr key = onToken && object->hasPrivateKey
+                         ? EvpPkeyPtr(X509_get_pubkey(object->x509.get()))
+                         : loadPrivateKey(*object);
     if (!key) {
         return fail(CRYPT_E_NO_KEY_PROPERTY);
     }
     auto* context = new ProviderContext;
     context->type = PROV_RSA_FULL;
     context->key = std::move(key);
+    if (onToken) {
+        context->token = std::make_shared<TokenSigner>(object->token);
+    }
     context->keySpec = keySpecFor(object->x509.get());
     *prov = reinterpret_cast<HCRYPTPROV>(context);
     if (keySpec != nullptr) {
@@ -101,6 +119,7 @@ int CryptGetUserKey(HCRYPTPROV prov, uint32_t keySpec, HCRYPTKEY* key) {
     auto* handle = new KeyHandle;
     EVP_PKEY_up_ref(context->key.get());
     handle->key.reset(context->key.get());
+    handle->token = context->token;
     *key = reinterpret_cast<HCRYPTKEY>(handle);
     return 1;
 }
@@ -139,6 +158,78 @@ int CertSetPrivateKey(PCCERT_CONTEXT cert, const unsigned char* key, uint32_t le
         return fail(ERROR_ACCESS_DENIED);
     }
     object->hasPrivateKey = true;
+    return 1;
+}
+
+int CryptGetTokenInfo(HCRYPTPROV prov, CERT_TOKEN_INFO* info) {
+    const ProviderContext* context = contextOf(prov);
+    if (context == nullptr || info == nullptr) {
+        return fail(E_INVALIDARG);
+    }
+    if (!context->token) {
+        return fail(NTE_BAD_TYPE);
+    }
+    CERT_TOKEN_INFO current{};
+    if (const uint32_t error = context->token->currentInfo(current)) {
+        return fail(error);
+    }
+    *info = current;
+    return 1;
+}
+
+int CryptSetProvParam(HCRYPTPROV prov, uint32_t param, const unsigned char* data, uint32_t) {
+    const ProviderContext* context = contextOf(prov);
+    if (context == nullptr || param != PP_SIGNATURE_PIN) {
+        return fail(E_INVALIDARG);
+    }
+    if (!context->token) {
+        return fail(NTE_BAD_TYPE);
+    }
+    const uint32_t error = context->token->login(reinterpret_cast<const char*>(data));
+    return error == 0 ? 1 : fail(error);
+}
+
+int CryptSignDigest(HCRYPTKEY key, uint32_t hashAlgorithm, const unsigned char* digest,
+                    uint32_t digestLength, unsigned char* signature, uint32_t* signatureLength) {
+    const auto* handle = reinterpret_cast<const KeyHandle*>(key);
+    const EVP_MD* hash = hashOf(hashAlgorithm);
+    if (handle == nullptr || !handle->key || signatureLength == nullptr || hash == nullptr ||
+        digest == nullptr || digestLength != static_cast<uint32_t>(EVP_MD_get_size(hash))) {
+        return fail(E_INVALIDARG);
+    }
+    EVP_PKEY* publicOrPrivate = handle->key.get();
+    const std::size_t size = signatureSize(publicOrPrivate);
+    if (size == 0) {
+        return fail(E_INVALIDARG);
+    }
+    if (signature == nullptr) {
+        *signatureLength = static_cast<uint32_t>(size);
+        return 1;
+    }
+    if (*signatureLength < size) {
+        *signatureLength = static_cast<uint32_t>(size);
+        return fail(E_INVALIDARG);
+    }
+
+    Bytes made;
+    uint32_t error = 0;
+    if (!handle->token) {
+        error = signWithKey(publicOrPrivate, hashAlgorithm, digest, digestLength, made);
+    } else if (EVP_PKEY_get_base_id(publicOrPrivate) == EVP_PKEY_RSA) {
+        error = handle->token->sign(CKM_RSA_PKCS, digestInfo(hashAlgorithm, digest, digestLength),
+                                    made);
+    } else {
+        // The token gives r and s side by side already, each as wide as the order.
+        error = handle->token->sign(CKM_ECDSA, Bytes(digest, digest + digestLength), made);
+    }
+    if (error == 0 && made.size() != size) {
+        error = NTE_BAD_KEYSET;
+    }
+    if (error != 0) {
+        return fail(error);
+    }
+    std::memcpy(signature, made.data(), made.size());
+    *signatureLength = static_cast<uint32_t>(made.size());
     return 1;
 }
 

@@ -3,11 +3,16 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Encoding.h"
 #include "notar2/certsvc.h"
+
+namespace notar2::certsvc {
+struct TokenObject;
+}
 
 struct CertObject {
     CERT_CONTEXT context{};
@@ -18,8 +23,10 @@ struct CertObject {
     std::vector<std::string> extensionOids;
     std::vector<notar2::certsvc::Bytes> extensionValues;
     std::vector<CERT_EXTENSION> extensions;
-    std::string file;            // the store file it was read from; empty for a created context
-    bool hasPrivateKey = false;  // the store file holds a key that matches the certificate
+    std::string file;  // the store file it was read from; empty for a created context or one
+                       // on a token
+    bool hasPrivateKey = false;  // the store file (or the token) holds a key for it
+    std::shared_ptr<const notar2::certsvc::TokenObject> token;  // null unless read from a token
     std::atomic<int> references{1};
 };
 

@@ -9,6 +9,7 @@
 
 #include "LastError.h"
 #include "StoreLocation.h"
+#include "tokens/TokenListing.h"
 
 CertStore::~CertStore() {
     for (CertObject* object : certificates) {
@@ -53,6 +54,20 @@ std::string fileNameFor(const CertObject& cert) { return toHex(thumbprint(cert))
 
 unsigned fileModeFor(const CertStore& store) { return store.name == "MY" ? 0600 : 0644; }
 
+// The certificates of the tokens present, after the file certificates.
+void readTokens(CertStore& store) {
+    for (TokenCertificate& found : currentTokenCertificates()) {
+        CertObject* cert = newCertObject(parseCertificate(found.der.data(), found.der.size()));
+        if (cert == nullptr) {
+            continue;
+        }
+        cert->hasPrivateKey = found.object->hasKey;
+        cert->token = std::move(found.object);
+        cert->context.hCertStore = &store;
+        store.certificates.push_back(cert);
+    }
+}
+
 }  // namespace
 
 std::unique_ptr<CertStore> openStore(const std::string& name) {
@@ -79,6 +94,9 @@ std::unique_ptr<CertStore> openStore(const std::string& name) {
     store->folder = folder->string();
     for (const auto& file : files) {
         readStoreFile(*store, file);
+    }
+    if (name == "MY") {
+        readTokens(*store);
     }
     return store;
 }
@@ -181,8 +199,11 @@ int CertAddEncodedCertificateToStore(HCERTSTORE store, uint32_t, const unsigned 
                                    return same;
                                }),
                 certs.end());
+    // Among the file certificates, which come before the tokens' ones.
+    const auto tokens = std::find_if(certs.begin(), certs.end(),
+                                     [](const CertObject* c) { return c->token != nullptr; });
     certs.insert(std::upper_bound(
-                     certs.begin(), certs.end(), cert,
+                     certs.begin(), tokens, cert,
                      [](const CertObject* a, const CertObject* b) { return a->file < b->file; }),
                  cert);
     return 1;

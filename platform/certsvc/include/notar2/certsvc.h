@@ -387,7 +387,14 @@ CERTSVC_API int CertSetPrivateKey(PCCERT_CONTEXT cert, const unsigned char* key,
  * CryptSetProvParam(PP_SIGNATURE_PIN) logs in, CryptSignDigest signs on the token, and
  * CryptReleaseContext logs out and closes the session.  CryptGetKeyObject gives the
  * certificate's public key for a token key.  The module is initialised on first use and
- * finalised when this library is unloaded or the process exits. */
+ * finalised when this library is unloaded or the process exits.  Tokens not initialised yet
+ * are not listed.
+ *
+ * Listing runs under a time limit, $NOTAR2_PKCS11_TIMEOUT seconds (default 10): a module that
+ * does not answer by then is given up for the rest of the process ("MY" is the file store
+ * alone), and this library then stays loaded, since the module still holds one of its
+ * threads.  A module that crashes takes the process with it; NOTAR2_PKCS11_MODULE=none is
+ * the way around one. */
 
 /* The token that holds `cert`; fails with CRYPT_E_NOT_FOUND for a file certificate. */
 CERTSVC_API int CertGetTokenInfo(PCCERT_CONTEXT cert, CERT_TOKEN_INFO* info);

@@ -1,0 +1,118 @@
+#include "tokens/Pkcs11Module.h"
+
+#include <dlfcn.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
+
+namespace notar2::certsvc {
+namespace {
+
+constexpr const char* kDefaultModule = "p11-kit-proxy.so";
+
+std::mutex moduleMutex;
+Pkcs11Module* loadedModule = nullptr;  // owned; deliberately leaked once abandoned
+bool loadAttempted = false;
+std::atomic<bool> abandoned{false};
+std::atomic<bool> finalised{false};
+
+void finaliseTokenModule() {
+    if (finalised.exchange(true) || abandoned.load()) {
+        return;
+    }
+    const std::lock_guard<std::mutex> lock(moduleMutex);
+    delete loadedModule;
+    loadedModule = nullptr;
+}
+
+// Registered right after the first module is mapped, so that at exit it runs before the
+// destructors the module registers while it loads and initialises: some modules crash when
+// those run first.
+void registerExitHandler() {
+    static std::once_flag once;
+    std::call_once(once, [] { std::atexit(finaliseTokenModule); });
+}
+
+// When this library is unloaded before the process ends.
+__attribute__((destructor)) void finaliseOnUnload() { finaliseTokenModule(); }
+
+std::string loadedPath(void* symbol, const std::string& fallback) {
+    Dl_info info{};
+    if (dladdr(symbol, &info) != 0 && info.dli_fname != nullptr && *info.dli_fname != '\0') {
+        return info.dli_fname;
+    }
+    return fallback;
+}
+
+}  // namespace
+
+Pkcs11Module::Pkcs11Module(void* library, CK_FUNCTION_LIST* functions, std::string path)
+    : library_(library), functions_(functions), path_(std::move(path)) {}
+
+Pkcs11Module* Pkcs11Module::load(const std::string& path) {
+    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+        return nullptr;
+    }
+    registerExitHandler();
+    auto* getFunctionList =
+        reinterpret_cast<CK_C_GetFunctionList>(dlsym(library, "C_GetFunctionList"));
+    CK_FUNCTION_LIST* functions = nullptr;
+    if (getFunctionList == nullptr || getFunctionList(&functions) != CKR_OK ||
+        functions == nullptr || functions->C_Initialize == nullptr) {
+        dlclose(library);
+        return nullptr;
+    }
+    // The module makes its own locks; several threads may call it.
+    CK_C_INITIALIZE_ARGS args{};
+    args.flags = CKF_OS_LOCKING_OK;
+    const CK_RV rv = functions->C_Initialize(&args);
+    if (rv != CKR_OK) {
+        // Already initialised by someone else in the process: theirs to finalise, so keep
+        // the module mapped for good rather than pull it from under them.
+        if (rv != CKR_CRYPTOKI_ALREADY_INITIALIZED) {
+            dlclose(library);
+        }
+        return nullptr;
+    }
+    return new Pkcs11Module(library, functions,
+                            loadedPath(reinterpret_cast<void*>(getFunctionList), path));
+}
+
+Pkcs11Module::~Pkcs11Module() {
+    if (functions_->C_Finalize != nullptr) {
+        functions_->C_Finalize(nullptr);
+    }
+    dlclose(library_);
+}
+
+Pkcs11Module* tokenModule() {
+    if (abandoned.load() || finalised.load()) {
+        return nullptr;
+    }
+    const std::lock_guard<std::mutex> lock(moduleMutex);
+    if (!loadAttempted && !finalised.load()) {
+        loadAttempted = true;
+        const char* chosen = std::getenv("NOTAR2_PKCS11_MODULE");
+        const std::string path = chosen != nullptr && *chosen != '\0' ? chosen : kDefaultModule;
+        if (path != "none") {
+            loadedModule = Pkcs11Module::load(path);
+        }
+    }
+    return abandoned.load() ? nullptr : loadedModule;
+}
+
+void abandonTokenModule() {
+    if (abandoned.exchange(true)) {
+        return;
+    }
+    // The thread left inside the module returns into this library some day: keep it mapped.
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&abandonTokenModule), &info) != 0 &&
+        info.dli_fname != nullptr) {
+        dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    }
+}
+
+}  // namespace notar2::certsvc
