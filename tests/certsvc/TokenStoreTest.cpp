@@ -294,6 +294,7 @@ struct SignCase {
 const SignCase kSignCases[] = {
     {"TokenRsaSha1", "rsa:2048", false, CALG_SHA1, EVP_sha1},
     {"TokenRsaSha256", "rsa:2048", false, CALG_SHA_256, EVP_sha256},
+    {"TokenRsaSha384", "rsa:2048", false, CALG_SHA_384, EVP_sha384},
     {"TokenRsaSha512", "rsa:2048", false, CALG_SHA_512, EVP_sha512},
     {"TokenEcSha256", "EC:prime256v1", false, CALG_SHA_256, EVP_sha256},
     {"FileRsaSha256", "", false, CALG_SHA_256, EVP_sha256},

@@ -1,8 +1,10 @@
 // The software-token helper checked with the tools themselves: what it puts on a token must
 // be there, as the tool that lists tokens sees it.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <openssl/x509.h>
+#include <p11-kit/pkcs11.h>
 
 #include <cstdlib>
 #include <string>
@@ -46,6 +48,45 @@ TEST(SupportSoftHsmTest, TokensKeysAndCertificates) {
         EXPECT_NE(objects.find("Token holder 0a"), std::string::npos);
         EXPECT_NE(objects.find("Token holder 0b"), std::string::npos);
         EXPECT_NE(objects.find("never extractable"), std::string::npos) << objects;
+
+        // The private halves stay on the token: the module itself says so.
+        void* module = dlopen(SoftHsm::kModulePath, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(module, nullptr);
+        CK_FUNCTION_LIST* f = nullptr;
+        reinterpret_cast<CK_C_GetFunctionList>(dlsym(module, "C_GetFunctionList"))(&f);
+        ASSERT_EQ(f->C_Initialize(nullptr), CKR_OK);
+        CK_SLOT_ID slots[4];
+        CK_ULONG count = 4;
+        ASSERT_EQ(f->C_GetSlotList(CK_TRUE, slots, &count), CKR_OK);
+        CK_SESSION_HANDLE session = 0;
+        ASSERT_EQ(f->C_OpenSession(slots[0], CKF_SERIAL_SESSION, nullptr, nullptr, &session),
+                  CKR_OK);
+        CK_UTF8CHAR pin[] = "1234";
+        ASSERT_EQ(f->C_Login(session, CKU_USER, pin, 4), CKR_OK);
+        CK_OBJECT_CLASS privateKey = CKO_PRIVATE_KEY;
+        CK_ATTRIBUTE query{CKA_CLASS, &privateKey, sizeof privateKey};
+        CK_OBJECT_HANDLE keys[4];
+        CK_ULONG found = 0;
+        f->C_FindObjectsInit(session, &query, 1);
+        f->C_FindObjects(session, keys, 4, &found);
+        f->C_FindObjectsFinal(session);
+        EXPECT_EQ(found, 2u);
+        for (CK_ULONG i = 0; i < found; ++i) {
+            CK_BBOOL extractable = CK_TRUE;
+            CK_BBOOL sensitive = CK_FALSE;
+            CK_BBOOL sign = CK_FALSE;
+            CK_ATTRIBUTE flags[] = {{CKA_EXTRACTABLE, &extractable, sizeof extractable},
+                                    {CKA_SENSITIVE, &sensitive, sizeof sensitive},
+                                    {CKA_SIGN, &sign, sizeof sign}};
+            ASSERT_EQ(f->C_GetAttributeValue(session, keys[i], flags, 3), CKR_OK);
+            EXPECT_EQ(extractable, CK_FALSE);
+            EXPECT_EQ(sensitive, CK_TRUE);
+            EXPECT_EQ(sign, CK_TRUE);
+        }
+        f->C_Logout(session);
+        f->C_CloseSession(session);
+        f->C_Finalize(nullptr);
+        dlclose(module);
 
         hsm.deleteToken("Helper");
         try {
