@@ -477,6 +477,37 @@ const ModuleCase kModuleCases[] = {
 INSTANTIATE_TEST_SUITE_P(Modules, UnusableModuleTest, ::testing::ValuesIn(kModuleCases),
                          [](const auto& row) { return std::string(row.param.name); });
 
+// The scenario of a process that lists through p11-kit's proxy and exits with the library
+// still loaded: the module behind the proxy must be finalised before its own exit-time
+// destructors run.  Exits with 0 when all went as it should.
+[[noreturn]] void listThroughTheProxyAndExit(const std::string& label) {
+    const auto* api = new Certsvc;  // never unloaded: the exit handlers finalise
+    CERT_TOKEN_INFO info{};
+    bool seen = false;
+    for (uint32_t i = 0; api->CertEnumTokens(i, &info); ++i) {
+        seen = seen ||
+               (label == info.label && std::strstr(info.modulePath, "p11-kit-proxy") != nullptr);
+    }
+    HCERTSTORE my = api->CertOpenSystemStoreA(0, "MY");
+    const bool listed = my != nullptr && api->names(my) == std::vector<std::string>{"Token signer"};
+    api->CertCloseStore(my, 0);
+    if (!seen || !listed) {
+        std::fprintf(stderr, "token seen %d, certificate listed %d\n", seen, listed);
+        std::exit(1);
+    }
+    std::exit(0);
+}
+
+TEST_F(TokenStoreTest, ProcessExitsCleanlyAfterListingThroughTheProxy) {
+    hsm_.initToken("Proxied", "87654321", kPin);
+    keyOnToken("Proxied", "EC:prime256v1", "01", "Token signer");
+    // Only SoftHSM behind the proxy: the system's smart-card module stays out of the test.
+    scratch_.write(".config/pkcs11/modules/opensc-pkcs11.module",
+                   "module: opensc-pkcs11.so\ndisable-in: p11-kit-proxy\n");
+    setenv("NOTAR2_PKCS11_MODULE", "/usr/lib/x86_64-linux-gnu/p11-kit-proxy.so", 1);
+    EXPECT_EXIT(listThroughTheProxyAndExit("Proxied"), ::testing::ExitedWithCode(0), "");
+}
+
 // The scenario of a module that never answers, for a process of its own: it leaves the
 // library pinned in that process on purpose.  Exits with 0 when all went as it should.
 [[noreturn]] void listWithHangingModule() {

@@ -26,9 +26,9 @@ void finaliseTokenModule() {
     loadedModule = nullptr;
 }
 
-// Registered right after the first module is mapped, so that at exit it runs before the
-// destructors the module registers while it loads and initialises: some modules crash when
-// those run first.
+// Registered once the module is mapped and initialised, so that at exit it runs before the
+// destructors the module registered meanwhile (a proxy maps the modules behind it only in
+// C_Initialize): some modules crash when finalised after those ran.
 void registerExitHandler() {
     static std::once_flag once;
     std::call_once(once, [] { std::atexit(finaliseTokenModule); });
@@ -55,7 +55,6 @@ Pkcs11Module* Pkcs11Module::load(const std::string& path) {
     if (library == nullptr) {
         return nullptr;
     }
-    registerExitHandler();
     auto* getFunctionList =
         reinterpret_cast<CK_C_GetFunctionList>(dlsym(library, "C_GetFunctionList"));
     CK_FUNCTION_LIST* functions = nullptr;
@@ -76,6 +75,7 @@ Pkcs11Module* Pkcs11Module::load(const std::string& path) {
         }
         return nullptr;
     }
+    registerExitHandler();
     return new Pkcs11Module(library, functions,
                             loadedPath(reinterpret_cast<void*>(getFunctionList), path));
 }
