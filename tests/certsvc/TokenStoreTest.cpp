@@ -412,8 +412,13 @@ TEST_F(TokenStoreTest, TokenRemovedAfterListingIsReported) {
     ASSERT_NE(found, nullptr);
     const SigningKey key(api, found);
     ASSERT_NE(key.key, 0u);
+    const SigningKey loggedIn(api, found);
+    ASSERT_TRUE(loggedIn.login(kPin));
 
     hsm_.deleteToken("Leaving");
+    // Logged in before, the session outlives the token here, but the key is gone with it.
+    EXPECT_TRUE(loggedIn.sign(CALG_SHA_256, EVP_sha256(), "data").empty());
+    EXPECT_EQ(api.GetLastError(), SCARD_W_REMOVED_CARD);
     EXPECT_FALSE(key.login(kPin));
     EXPECT_EQ(api.GetLastError(), SCARD_W_REMOVED_CARD);
     CERT_TOKEN_INFO info{};

@@ -101,6 +101,12 @@ uint32_t TokenSigner::sign(CK_MECHANISM_TYPE mechanism, const Bytes& input, Byte
     if (const uint32_t error = openSession()) {
         return error;
     }
+    CK_SESSION_INFO state{};
+    const CK_RV alive = session_->functions()->C_GetSessionInfo(session_->handle(), &state);
+    if (alive != CKR_OK) {
+        session_.reset();
+        return signError(alive);
+    }
     if (!session_->isLoggedIn()) {
         return NTE_BAD_KEY_STATE;
     }
@@ -108,7 +114,16 @@ uint32_t TokenSigner::sign(CK_MECHANISM_TYPE mechanism, const Bytes& input, Byte
     Bytes id = object_->id;
     const std::vector<CK_OBJECT_HANDLE> keys =
         session_->find({{CKA_CLASS, &keyClass, sizeof keyClass}, {CKA_ID, id.data(), id.size()}});
-    if (keys.empty() || session_->flag(keys.front(), CKA_SIGN) == false) {
+    if (keys.empty()) {
+        // Some modules keep a session of a removed token open, showing nothing.
+        const Pkcs11Module* module = tokenModule();
+        if (module == nullptr || !findToken(*module, object_->token)) {
+            session_.reset();
+            return SCARD_W_REMOVED_CARD;
+        }
+        return NTE_PERM;
+    }
+    if (session_->flag(keys.front(), CKA_SIGN) == false) {
         return NTE_PERM;
     }
 
