@@ -4,6 +4,7 @@
 #include <openssl/evp.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <utility>
 
@@ -28,6 +29,9 @@ std::string errorText(uint32_t code) {
             break;
         case NTE_BAD_KEYSET:
             meaning = "the key does not belong to the certificate";
+            break;
+        case E_INVALIDARG:
+            meaning = "not possible for this certificate";
             break;
         default:
             return number;
@@ -114,7 +118,30 @@ StoredCertificate describe(PCCERT_CONTEXT cert) {
     uint32_t size = 0;
     stored.hasPrivateKey =
         CertGetCertificateContextProperty(cert, CERT_KEY_PROV_INFO_PROP_ID, nullptr, &size) != 0;
+    CERT_TOKEN_INFO token{};
+    token.cbSize = sizeof token;
+    if (CertGetTokenInfo(cert, &token) != 0) {
+        stored.token = token.label;
+    }
     return stored;
+}
+
+std::vector<CERT_TOKEN_INFO> listTokens() {
+    std::vector<CERT_TOKEN_INFO> tokens;
+    for (uint32_t index = 0;; ++index) {
+        CERT_TOKEN_INFO token{};
+        token.cbSize = sizeof token;
+        if (CertEnumTokens(index, &token) == 0) {
+            break;
+        }
+        tokens.push_back(token);
+    }
+    return tokens;
+}
+
+std::string tokenModuleName() {
+    const char* named = std::getenv("NOTAR2_PKCS11_MODULE");
+    return named != nullptr && named[0] != '\0' ? named : "p11-kit-proxy.so";
 }
 
 std::vector<StoredCertificate> listCertificates(HCERTSTORE store) {
@@ -202,6 +229,10 @@ std::optional<StoredCertificate> removeCertificate(HCERTSTORE store,
         fail("cannot search the store");
     }
     StoredCertificate removed = describe(cert.get());
+    if (!removed.token.empty()) {
+        throw StoreError(removed.issuedTo + " is held on the token \"" + removed.token +
+                         "\"; remove it with the token's own tools");
+    }
     // Frees the context whether or not it succeeds.
     if (CertDeleteCertificateFromStore(cert.release()) == 0) {
         fail("cannot remove " + removed.issuedTo);

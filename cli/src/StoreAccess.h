@@ -29,11 +29,17 @@ struct StoredCertificate {
     std::vector<unsigned char> serialNumber;  // most significant byte first
     std::string thumbprint;                   // SHA-1, lower-case hex
     bool hasPrivateKey = false;
+    std::string token;  // the label of the token that holds it; empty for a store file's
 };
 
 StorePtr openStore(const char* name);
 StoredCertificate describe(PCCERT_CONTEXT cert);
 std::vector<StoredCertificate> listCertificates(HCERTSTORE store);
+
+// The tokens the PKCS#11 module shows, in its order; none without a module.
+std::vector<CERT_TOKEN_INFO> listTokens();
+// The module tokens are looked for through: NOTAR2_PKCS11_MODULE, or p11-kit's proxy.
+std::string tokenModuleName();
 
 struct AddResult {
     StoredCertificate certificate;

@@ -34,6 +34,8 @@ constexpr const char kUsage[] =
     "  add-ca FILE                  add intermediate certificates to CA\n"
     "  add-crl FILE                 add a CRL to CA\n"
     "  remove THUMBPRINT            remove a certificate from the stores that hold it\n"
+    "  tokens                       list the smart cards and tokens whose certificates MY\n"
+    "                               shows\n"
     "  make-test-ca [--name=NAME] [--key-type=rsa|ec]\n"
     "                               make a throw-away test root and signing certificate\n"
     "\n"
@@ -51,7 +53,10 @@ constexpr const char kListUsage[] =
     "private key.\n"
     "\n"
     "      --store=NAME  list only the store NAME: MY, CA or ROOT (default: all three)\n"
-    "  -h, --help        show this help and exit\n";
+    "  -h, --help        show this help and exit\n"
+    "\n"
+    "MY also shows the certificates of smart cards and tokens, after those of the store's\n"
+    "folder, with the label of the token that holds each in the column Token.\n";
 
 constexpr const char kImportUsage[] =
     "Usage: notar2 store import [OPTION]... FILE\n"
@@ -107,6 +112,17 @@ constexpr const char kRemoveUsage[] =
     "Removed from MY, it takes its private key with it.\n"
     "\n"
     "  -h, --help  show this help and exit\n";
+
+constexpr const char kTokensUsage[] =
+    "Usage: notar2 store tokens [OPTION]\n"
+    "List the smart cards and tokens that the PKCS#11 module shows: label, serial number,\n"
+    "manufacturer, model, the slot (reader) that holds each, and whether it asks for a PIN.\n"
+    "Their certificates appear in MY, and sign without the private key leaving the token.\n"
+    "\n"
+    "  -h, --help  show this help and exit\n"
+    "\n"
+    "The module is NOTAR2_PKCS11_MODULE, by default p11-kit's proxy, which loads every module\n"
+    "the system lists; NOTAR2_PKCS11_MODULE=none turns tokens off.\n";
 
 constexpr const char kMakeTestCaUsage[] =
     "Usage: notar2 store make-test-ca [OPTION]...\n"
@@ -178,6 +194,9 @@ void printTable(const std::vector<std::vector<std::string>>& rows) {
                 line.append(widths[i] - columns(row[i]) + 2, ' ');
             }
         }
+        // A row whose last cells are empty (a file certificate beside token ones) ends at
+        // its text.
+        line.erase(line.find_last_not_of(' ') + 1);
         std::printf("%s\n", line.c_str());
     }
 }
@@ -195,16 +214,26 @@ void printStore(const std::string& store, const std::vector<StoredCertificate>& 
         return;
     }
     const bool withKeys = store == "MY";
+    // The column appears only when a token is present, so a store of files lists as before.
+    const bool withTokens =
+        std::any_of(certificates.begin(), certificates.end(),
+                    [](const StoredCertificate& cert) { return !cert.token.empty(); });
     std::vector<std::vector<std::string>> rows = {
         {"Issued to", "Issued by", "Expiration Date", "Serial No", "Thumbprint"}};
     if (withKeys) {
         rows[0].push_back("Private Key");
+    }
+    if (withTokens) {
+        rows[0].push_back("Token");
     }
     for (const StoredCertificate& cert : certificates) {
         rows.push_back({cert.issuedTo, cert.issuedBy, formatDate(cert.notAfter),
                         formatSerialNumber(cert.serialNumber), cert.thumbprint});
         if (withKeys) {
             rows.back().push_back(cert.hasPrivateKey ? "yes" : "no");
+        }
+        if (withTokens) {
+            rows.back().push_back(cert.token);
         }
     }
     printTable(rows);
@@ -466,6 +495,41 @@ int runRemove(const Arguments& arguments) {
     return kExitOk;
 }
 
+std::string pinState(uint32_t flags) {
+    if ((flags & CERT_TOKEN_PIN_LOCKED) != 0) {
+        return "locked";
+    }
+    if ((flags & CERT_TOKEN_PIN_FINAL_TRY) != 0) {
+        return "one try left";
+    }
+    if ((flags & CERT_TOKEN_PROTECTED_AUTH_PATH) != 0) {
+        return "on the reader";
+    }
+    return (flags & CERT_TOKEN_LOGIN_REQUIRED) != 0 ? "yes" : "no";
+}
+
+int runTokens(const Arguments&) {
+    const std::string module = tokenModuleName();
+    if (module == "none") {
+        std::printf("Tokens are turned off (NOTAR2_PKCS11_MODULE=none)\n");
+        return kExitOk;
+    }
+    const std::vector<CERT_TOKEN_INFO> tokens = listTokens();
+    std::printf("Tokens through %s\n", module.c_str());
+    if (tokens.empty()) {
+        std::printf("(no tokens)\n");
+        return kExitOk;
+    }
+    std::vector<std::vector<std::string>> rows = {
+        {"Token", "Serial No", "Manufacturer", "Model", "Slot", "PIN", "Module"}};
+    for (const CERT_TOKEN_INFO& token : tokens) {
+        rows.push_back({token.label, token.serialNumber, token.manufacturer, token.model,
+                        token.slotDescription, pinState(token.flags), token.modulePath});
+    }
+    printTable(rows);
+    return kExitOk;
+}
+
 int runMakeTestCa(const Arguments& arguments) {
     const std::string* given = arguments.option(kNameOption);
     const std::string name = given != nullptr ? *given : "Notar2";
@@ -525,6 +589,7 @@ const std::vector<Subcommand>& subcommands() {
         {"add-ca", kAddCaUsage, {}, "FILE", runAddCa},
         {"add-crl", kAddCrlUsage, {}, "FILE", runAddCrl},
         {"remove", kRemoveUsage, {}, "THUMBPRINT", runRemove},
+        {"tokens", kTokensUsage, {}, nullptr, runTokens},
         {"make-test-ca",
          kMakeTestCaUsage,
          {{"name", required_argument, nullptr, kNameOption},
