@@ -111,7 +111,11 @@ extern "C" {
 #endif
 
 /* Signs what the request names.  A code from -13 to -40 comes with a complete signature in
- * xml: the signature was made, but the certificate checks found a problem. */
+ * xml: the signature was made, but the certificate checks found a problem.  A certificate
+ * whose key is on a token (smart card, USB token) signs on the token once its PIN is given;
+ * the token's failures have codes of their own: -49 wrong PIN, -50 PIN locked, -51 token
+ * removed, -52 the token refuses the key.  A cancelled PIN prompt gives -3, as a cancelled
+ * certificate picker does. */
 NOTAR2_API NOTAR_RESULT sign(NOTAR_PROP prop);
 
 /* As sign(), with options; sign() itself is signWithOptions(prop, NULL).  Through this
