@@ -39,6 +39,10 @@ constexpr const char kUsage[] =
     "      --ids=LIST            Id values for the signed elements, separated by \";\"\n"
     "  -d, --digest=NAME         the digest of the references and of the signature method:\n"
     "                            sha1 (default), sha256, sha384 or sha512\n"
+    "  -x, --xades=LEVEL         a XAdES signature: b (the signing certificate and time\n"
+    "                            signed with the data) or t (b with a time-stamp over the\n"
+    "                            signature value); needs a certificate key\n"
+    "      --tsa=URL             the time-stamping authority for --xades=t (RFC 3161)\n"
     "      --check-crl           include the revocation check in the certificate checks\n"
     "      --status-window       show the engine's status window at the end\n"
     "      --password-prompt     sign with an HMAC key: ask for its password\n"
@@ -51,11 +55,13 @@ constexpr const char kUsage[] =
     "Several FILEs are signed under one signature.  The signature method follows the key and\n"
     "the digest: rsa-sha256, hmac-sha256 or ecdsa-sha256 with --digest=sha256.  A certificate\n"
     "with an elliptic-curve key (P-256, P-384, P-521) signs only with a SHA-2 digest.\n"
+    "--xades=t asks the authority at --tsa for a time-stamp; the authority's certificate\n"
+    "must chain to a root of the store.\n"
     "\n"
     "Exit status: 0 signed; 3 signed, but a certificate check failed; 1 not signed;\n"
     "2 wrong usage; 4 the engine could not be loaded.\n";
 
-enum Option { kCheckCrl = 256, kStatusWindow, kIds };
+enum Option { kCheckCrl = 256, kStatusWindow, kIds, kTsa };
 
 // The code of sign() for a key whose handle it cannot use, an elliptic-curve key among them.
 constexpr int kKeyRefusedBySign = -5;
@@ -69,6 +75,20 @@ std::optional<std::string> digestName(std::string name) {
         if (name == known) {
             return name;
         }
+    }
+    return std::nullopt;
+}
+
+// The engine's profile for a --xades level; nothing for an unknown one.
+std::optional<std::string> xadesProfile(std::string level) {
+    for (char& c : level) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    if (level == "b") {
+        return std::string("xades-b");
+    }
+    if (level == "t") {
+        return std::string("xades-t");
     }
     return std::nullopt;
 }
@@ -93,6 +113,8 @@ int runSign(int argc, char** argv) {
         {"output", required_argument, nullptr, 'o'},
         {"type", required_argument, nullptr, 't'},
         {"digest", required_argument, nullptr, 'd'},
+        {"xades", required_argument, nullptr, 'x'},
+        {"tsa", required_argument, nullptr, kTsa},
         {"nodes", required_argument, nullptr, 'n'},
         {"ids", required_argument, nullptr, kIds},
         {"check-crl", no_argument, nullptr, kCheckCrl},
@@ -105,13 +127,15 @@ int runSign(int argc, char** argv) {
     std::string nodes;
     std::string ids;
     std::string digest = "sha1";
+    std::string profile;
+    std::optional<std::string> tsa;
     int type = SIG_TYPE_DETACHED;
     bool checkCrl = false;
     bool statusWindow = false;
     PasswordOption password;
     optind = 1;
     opterr = 0;
-    for (int c; (c = getopt_long(argc, argv, ":o:t:d:n:h", options.data(), nullptr)) != -1;) {
+    for (int c; (c = getopt_long(argc, argv, ":o:t:d:x:n:h", options.data(), nullptr)) != -1;) {
         if (takePasswordOption(c, optarg, password)) {
             continue;
         }
@@ -137,6 +161,18 @@ int runSign(int argc, char** argv) {
                 digest = *parsed;
                 break;
             }
+            case 'x': {
+                const auto parsed = xadesProfile(optarg);
+                if (!parsed) {
+                    return usageError("sign",
+                                      std::string("unknown XAdES level '") + optarg + "' (b or t)");
+                }
+                profile = *parsed;
+                break;
+            }
+            case kTsa:
+                tsa = optarg;
+                break;
             case 'n':
                 nodes = optarg;
                 break;
@@ -155,6 +191,12 @@ int runSign(int argc, char** argv) {
             default:
                 return optionError("sign", c, argv);
         }
+    }
+    if (profile == "xades-t" && (!tsa || tsa->empty())) {
+        return usageError("sign", "--xades=t needs the time-stamping authority's --tsa=URL");
+    }
+    if (tsa && profile != "xades-t") {
+        return usageError("sign", "--tsa is for --xades=t only");
     }
     const std::vector<std::string> names(argv + optind, argv + argc);
     if (names.empty()) {
@@ -187,19 +229,22 @@ int runSign(int argc, char** argv) {
     prop.bCheckCRL = checkCrl ? 1 : 0;
     prop.cURIId = ids.empty() ? nullptr : ids.c_str();
     prop.hmacPassword = key->empty() ? nullptr : key->c_str();
-    // SHA-1 is what sign() makes: the request goes exactly as it always went.
+    // A plain SHA-1 signature is what sign() makes: the request goes exactly as it always went.
     EngineAnswer answer;
-    if (digest == "sha1") {
+    if (digest == "sha1" && profile.empty()) {
         answer = engine.sign(prop);
     } else if (!engine.offersOptions()) {
-        std::fprintf(stderr, "notar2: the engine cannot sign with --digest=%s: %s lacks %s\n",
-                     digest.c_str(), NOTAR2_LIBRARY_NAME, NOTAR2_SIGNWITHOPTIONS_SYMBOL);
+        const std::string asked = profile.empty() ? "--digest=" + digest : "--xades";
+        std::fprintf(stderr, "notar2: the engine cannot sign with %s: %s lacks %s\n", asked.c_str(),
+                     NOTAR2_LIBRARY_NAME, NOTAR2_SIGNWITHOPTIONS_SYMBOL);
         return kExitEngineMissing;
     } else {
         NOTAR_OPTIONS signingOptions;
         std::memset(&signingOptions, 0, sizeof signingOptions);
         signingOptions.cbSize = sizeof signingOptions;
         signingOptions.digestAlgorithm = digest.c_str();
+        signingOptions.profile = profile.empty() ? nullptr : profile.c_str();
+        signingOptions.timestampUrl = tsa ? tsa->c_str() : nullptr;
         answer = engine.signWithOptions(prop, signingOptions);
     }
 

@@ -9,6 +9,7 @@
 
 #include <notar2/ResultTexts.h>
 #include <notar2/StatusTexts.h>
+#include <notar2/XadesFacts.h>
 
 #include "Commands.h"
 #include "EngineSession.h"
@@ -36,6 +37,11 @@ constexpr const char kUsage[] =
     "After the checks come the signature method and the digest method of the references\n"
     "(rsa-sha256, sha256, ...) as the document names them; a warning on standard error says\n"
     "when one of them rests on SHA-1 (or MD5), which is weak.\n"
+    "\n"
+    "For a XAdES signature, the lines that follow give its profile (XAdES B-B or B-T), the\n"
+    "signing time it states, whether its SigningCertificateV2 names the certificate that\n"
+    "verified, and for B-T the time of the signature time-stamp and the subject of the\n"
+    "time-stamping authority's certificate.\n"
     "\n"
     "Exit status: 0 valid; 3 the signature is valid, but a certificate check failed;\n"
     "1 not valid, or not verified; 2 wrong usage; 4 the engine could not be loaded.\n";
@@ -120,6 +126,7 @@ int runVerify(int argc, char** argv) {
     // Read before the engine is loaded, which starts the XML libraries its own way.
     const std::optional<SignatureAlgorithms> algorithms =
         isUrl(*files) ? std::nullopt : readSignatureAlgorithms(*files);
+    const std::optional<XadesFacts> xades = isUrl(*files) ? std::nullopt : readXadesFacts(*files);
 
     EngineSession engine;
     if (!engine.ready()) {
@@ -149,6 +156,12 @@ int runVerify(int argc, char** argv) {
     }
     if (algorithms) {
         reportAlgorithms(*algorithms);
+    }
+    if (xades) {
+        for (const std::string& line : describeXadesFacts(*xades)) {
+            std::printf("%s\n", line.c_str());
+        }
+        std::fflush(stdout);
     }
     if (answer.code == 1) {
         return kExitOk;

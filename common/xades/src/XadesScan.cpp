@@ -1,0 +1,225 @@
+#include "XadesScan.h"
+
+#include <xercesc/framework/XMLPScanToken.hpp>
+#include <xercesc/sax/InputSource.hpp>
+#include <xercesc/sax/SAXParseException.hpp>
+#include <xercesc/sax2/Attributes.hpp>
+#include <xercesc/sax2/DefaultHandler.hpp>
+#include <xercesc/sax2/SAX2XMLReader.hpp>
+#include <xercesc/sax2/XMLReaderFactory.hpp>
+#include <xercesc/util/BinInputStream.hpp>
+#include <xercesc/util/SecurityManager.hpp>
+#include <xercesc/util/TransService.hpp>
+#include <xercesc/util/XMLString.hpp>
+#include <xercesc/util/XMLUni.hpp>
+
+#include <cstdio>
+#include <memory>
+
+namespace notar2::xades {
+namespace {
+
+using xercesc::XMLString;
+
+constexpr char16_t kDsig[] = u"http://www.w3.org/2000/09/xmldsig#";
+constexpr char16_t kXades[] = u"http://uri.etsi.org/01903/v1.3.2#";
+constexpr char16_t kSignedPropertiesType[] = u"http://uri.etsi.org/01903#SignedProperties";
+constexpr XMLSize_t kEntityExpansionLimit = 10000;
+// No text the facts need comes near this; a hostile document cannot make us hold more.
+constexpr std::size_t kTextLimit = 1 << 20;
+
+std::string utf8(const XMLCh* text, XMLSize_t length) {
+    if (text == nullptr || length == 0) {
+        return std::string();
+    }
+    xercesc::TranscodeToStr narrow(text, length, "UTF-8");
+    return std::string(reinterpret_cast<const char*>(narrow.str()), narrow.length());
+}
+
+std::string utf8(const XMLCh* text) {
+    return text == nullptr ? std::string() : utf8(text, XMLString::stringLen(text));
+}
+
+class FileStream final : public xercesc::BinInputStream {
+  public:
+    explicit FileStream(std::FILE* file) : file_(file) {}
+    ~FileStream() override { std::fclose(file_); }
+
+    XMLFilePos curPos() const override { return position_; }
+    XMLSize_t readBytes(XMLByte* buffer, XMLSize_t size) override {
+        const std::size_t read = std::fread(buffer, 1, size, file_);
+        position_ += read;
+        return read;
+    }
+    const XMLCh* getContentType() const override { return nullptr; }
+
+  private:
+    std::FILE* file_;
+    XMLFilePos position_ = 0;
+};
+
+class FileSource final : public xercesc::InputSource {
+  public:
+    explicit FileSource(std::string path) : path_(std::move(path)) {}
+
+    xercesc::BinInputStream* makeStream() const override {
+        std::FILE* file = std::fopen(path_.c_str(), "rb");
+        return file != nullptr ? new FileStream(file) : nullptr;
+    }
+
+  private:
+    std::string path_;
+};
+
+// Walks the first signature.  Its ds:SignedInfo decides whether to go on: without a
+// reference to signed properties the signature is not XAdES, and the rest (perhaps a large
+// enveloped file) is not read.
+class XadesHandler final : public xercesc::DefaultHandler {
+  public:
+    void startElement(const XMLCh* uri, const XMLCh* localName, const XMLCh*,
+                      const xercesc::Attributes& attributes) override {
+        ++depth_;
+        if (done_) {
+            return;
+        }
+        const bool ds = XMLString::equals(uri, kDsig);
+        const bool xa = XMLString::equals(uri, kXades);
+        if (signatureDepth_ == 0) {
+            if (ds && XMLString::equals(localName, u"Signature")) {
+                signatureDepth_ = depth_;
+            }
+            return;
+        }
+        const long level = depth_ - signatureDepth_;
+        if (level == 1 && ds) {
+            inSignedInfo_ = XMLString::equals(localName, u"SignedInfo");
+            inKeyInfo_ = XMLString::equals(localName, u"KeyInfo");
+        }
+        if (inSignedInfo_ && level == 2 && ds && XMLString::equals(localName, u"Reference")) {
+            const XMLCh* type = attributes.getValue(u"Type");
+            signedPropertiesReferenced_ |= XMLString::equals(type, kSignedPropertiesType);
+        }
+        if (inKeyInfo_ && ds && XMLString::equals(localName, u"X509Certificate") &&
+            texts_.keyInfoCertificate.empty()) {
+            capture(texts_.keyInfoCertificate);
+        }
+        if (ds && inCertDigest_ && certCount_ == 1) {
+            if (XMLString::equals(localName, u"DigestMethod")) {
+                texts_.certDigestMethod = utf8(attributes.getValue(u"Algorithm"));
+            } else if (XMLString::equals(localName, u"DigestValue")) {
+                capture(texts_.certDigestValue);
+            }
+        }
+        if (!xa) {
+            return;
+        }
+        if (XMLString::equals(localName, u"QualifyingProperties")) {
+            qualifying_ = true;
+        } else if (XMLString::equals(localName, u"SigningTime") && texts_.signingTime.empty()) {
+            capture(texts_.signingTime);
+        } else if (XMLString::equals(localName, u"SigningCertificateV2")) {
+            texts_.signingCertificate = true;
+            inSigningCertificate_ = true;
+        } else if (inSigningCertificate_ && XMLString::equals(localName, u"Cert")) {
+            ++certCount_;
+        } else if (inSigningCertificate_ && XMLString::equals(localName, u"CertDigest")) {
+            inCertDigest_ = true;
+        } else if (inSigningCertificate_ && certCount_ == 1 &&
+                   XMLString::equals(localName, u"IssuerSerialV2")) {
+            capture(texts_.issuerSerial);
+        } else if (XMLString::equals(localName, u"SignatureTimeStamp")) {
+            ++timestampCount_;
+            texts_.timestamp = true;
+        } else if (timestampCount_ == 1 && XMLString::equals(localName, u"EncapsulatedTimeStamp") &&
+                   texts_.encapsulatedTimestamp.empty()) {
+            capture(texts_.encapsulatedTimestamp);
+        }
+    }
+
+    void endElement(const XMLCh* uri, const XMLCh* localName, const XMLCh*) override {
+        if (!done_ && signatureDepth_ != 0) {
+            target_ = nullptr;
+            const long level = depth_ - signatureDepth_;
+            if (level == 1 && inSignedInfo_) {
+                inSignedInfo_ = false;
+                done_ = !signedPropertiesReferenced_;
+            } else if (level == 1) {
+                inKeyInfo_ = false;
+            } else if (level == 0) {
+                done_ = true;
+            }
+            if (XMLString::equals(uri, kXades)) {
+                if (XMLString::equals(localName, u"SigningCertificateV2")) {
+                    inSigningCertificate_ = false;
+                } else if (XMLString::equals(localName, u"CertDigest")) {
+                    inCertDigest_ = false;
+                }
+            }
+        }
+        --depth_;
+    }
+
+    void characters(const XMLCh* const chars, const XMLSize_t length) override {
+        if (target_ != nullptr && target_->size() < kTextLimit) {
+            target_->append(utf8(chars, length));
+        }
+    }
+
+    void error(const xercesc::SAXParseException& problem) override { throw problem; }
+    void fatalError(const xercesc::SAXParseException& problem) override { throw problem; }
+
+    bool done() const { return done_; }
+    std::optional<XadesTexts> result() const {
+        const bool complete = done_ && signatureDepth_ != 0 && !inSignedInfo_;
+        return complete && qualifying_ ? std::optional<XadesTexts>(texts_) : std::nullopt;
+    }
+
+  private:
+    void capture(std::string& target) {
+        target.clear();
+        target_ = &target;
+    }
+
+    long depth_ = 0;
+    long signatureDepth_ = 0;  // 0 until the first signature starts
+    bool inSignedInfo_ = false;
+    bool inKeyInfo_ = false;
+    bool signedPropertiesReferenced_ = false;
+    bool qualifying_ = false;
+    bool inSigningCertificate_ = false;
+    bool inCertDigest_ = false;
+    int certCount_ = 0;
+    int timestampCount_ = 0;
+    bool done_ = false;
+    std::string* target_ = nullptr;  // the text being read, if any
+    XadesTexts texts_;
+};
+
+}  // namespace
+
+std::optional<XadesTexts> scanXades(const std::string& path) {
+    xercesc::SecurityManager limits;
+    limits.setEntityExpansionLimit(kEntityExpansionLimit);
+    const std::unique_ptr<xercesc::SAX2XMLReader> reader(
+        xercesc::XMLReaderFactory::createXMLReader());
+    reader->setFeature(xercesc::XMLUni::fgSAX2CoreNameSpaces, true);
+    reader->setFeature(xercesc::XMLUni::fgSAX2CoreValidation, false);
+    reader->setFeature(xercesc::XMLUni::fgXercesSchema, false);
+    reader->setFeature(xercesc::XMLUni::fgXercesLoadExternalDTD, false);
+    reader->setFeature(xercesc::XMLUni::fgXercesDisableDefaultEntityResolution, true);
+    reader->setProperty(xercesc::XMLUni::fgXercesSecurityManager, &limits);
+    XadesHandler handler;
+    reader->setContentHandler(&handler);
+    reader->setErrorHandler(&handler);
+
+    const FileSource source(path);
+    xercesc::XMLPScanToken token;
+    if (reader->parseFirst(source, token)) {
+        while (!handler.done() && reader->parseNext(token)) {
+        }
+    }
+    reader->parseReset(token);
+    return handler.result();
+}
+
+}  // namespace notar2::xades
