@@ -25,6 +25,14 @@
 #include "SigningTest.h"
 #include "SoftHsm.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define NOTAR2_TEST_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define NOTAR2_TEST_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 namespace notar2::test {
 namespace {
 
@@ -468,9 +476,14 @@ TEST(TokenCyclesTest, LoadsSignsAndUnloadsRepeatedly) {
         }
     }
     EXPECT_EQ(openDescriptors(), descriptors);
+#if !defined(NOTAR2_TEST_ADDRESS_SANITIZER)
     // 150 signings that each kept something would keep it 150 times over; allocator slack
-    // stays well below that.
+    // stays well below that.  (AddressSanitizer keeps freed memory in quarantine, so there its
+    // leak checker judges instead.)
     EXPECT_LT(residentKilobytes() - resident, 2048) << "kB more after 150 more cycles";
+#else
+    (void)resident;
+#endif
 }
 
 }  // namespace
