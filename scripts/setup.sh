@@ -12,6 +12,7 @@ packages=(
     qt6-base-dev
     # tests
     libgtest-dev libgmock-dev libcpp-httplib-dev xmlsec1 python3 python3-lxml python3-cryptography
+    libxml2-dev
     python3-pytest python3-pip
     xvfb xauth
     # token keys: the PKCS#11 header, p11-kit's proxy, a software token and the tools that fill it

@@ -4,13 +4,14 @@
 #include "api/Dispatch.h"
 #include "api/EngineStrings.h"
 #include "api/ExportGuard.h"
-#include "runtime/RequestLock.h"
 #include "api/ResultCodes.h"
 #include "api/SigningOptions.h"
 #include "paths/SigningPaths.h"
 #include "runtime/LastError.h"
+#include "runtime/RequestLock.h"
 #include "runtime/Trace.h"
 #include "verify/VerifySignature.h"
+#include "xades/XadesRequest.h"
 
 namespace {
 
@@ -65,7 +66,10 @@ extern "C" NOTAR_RESULT signWithOptions(NOTAR_PROP prop, const NOTAR_OPTIONS* op
         [&] {
             const auto serialised = notar2::lockRequests();
             notar2::SigningOptions read;
-            const int32_t code = notar2::readSigningOptions(options, read);
+            int32_t code = notar2::readSigningOptions(options, read);
+            if (code == notar2::kSuccess) {
+                code = notar2::checkXadesRequest(prop, read);
+            }
             if (code != notar2::kSuccess) {
                 return refusal(code);
             }

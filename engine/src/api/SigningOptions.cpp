@@ -45,6 +45,22 @@ bool readDigest(const char* name, DigestAlgorithm& out) {
     return false;
 }
 
+bool readProfile(const char* name, SignatureProfile& out) {
+    if (name == nullptr || name[0] == '\0') {
+        out = SignatureProfile::Plain;
+        return true;
+    }
+    if (equalIgnoringCase(name, "xades-b")) {
+        out = SignatureProfile::XadesB;
+        return true;
+    }
+    if (equalIgnoringCase(name, "xades-t")) {
+        out = SignatureProfile::XadesT;
+        return true;
+    }
+    return false;
+}
+
 // A newer caller's record is accepted as long as it leaves every field this engine does not
 // know at zero, which is what those fields' defaults are.
 bool unknownBytesAreZero(const NOTAR_OPTIONS* options) {
@@ -68,7 +84,20 @@ int32_t readSigningOptions(const NOTAR_OPTIONS* options, SigningOptions& out) {
         return kUnsupportedOption;
     }
     out.ellipticCurveKeys = true;
-    return readDigest(options->digestAlgorithm, out.digest) ? kSuccess : kUnsupportedOption;
+    if (!readDigest(options->digestAlgorithm, out.digest)) {
+        return kUnsupportedOption;
+    }
+    // A first-version record ends before these fields: whatever follows it is not the
+    // caller's to give.
+    if (options->cbSize >= NOTAR_OPTIONS_V2_SIZE) {
+        if (!readProfile(options->profile, out.profile)) {
+            return kUnsupportedOption;
+        }
+        if (options->timestampUrl != nullptr) {
+            out.timestampUrl = options->timestampUrl;
+        }
+    }
+    return kSuccess;
 }
 
 }  // namespace notar2

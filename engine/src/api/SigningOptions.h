@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "Notar2.h"
 
@@ -9,11 +10,17 @@ namespace notar2 {
 
 enum class DigestAlgorithm { Sha1, Sha256, Sha384, Sha512 };
 
+// What the signature holds beside the core XML signature: nothing, XAdES signed properties
+// (B), or those and a time-stamp over the signature value (T).
+enum class SignatureProfile { Plain, XadesB, XadesT };
+
 struct SigningOptions {
     DigestAlgorithm digest = DigestAlgorithm::Sha1;
     // Keys other than RSA sign only for callers that asked through the options channel:
     // callers of the plain interface expect an RSA signature or -5.
     bool ellipticCurveKeys = false;
+    SignatureProfile profile = SignatureProfile::Plain;
+    std::string timestampUrl;  // the time-stamping authority of XadesT; may be empty here
 };
 
 // Reads the caller's record into `out` (null gives the defaults, as for `sign`).  Returns 1,

@@ -11,6 +11,7 @@
 #include "dsig/UrlResolver.h"
 #include "keys/SigningKey.h"
 #include "runtime/LastError.h"
+#include "xades/QualifyingPropertiesWriter.h"
 #include "xml/XmlText.h"
 
 namespace notar2 {
@@ -26,7 +27,8 @@ XSECProvider& withResolver(XSECProvider& provider) {
 
 }  // namespace
 
-Signature::Signature() : signature_(withResolver(provider_).newSignature()) {}
+Signature::Signature(std::optional<XadesRequest> xades)
+    : signature_(withResolver(provider_).newSignature()), xades_(std::move(xades)) {}
 
 Signature::~Signature() { provider_.releaseSignature(signature_); }
 
@@ -38,6 +40,7 @@ xercesc::DOMElement* Signature::createBlank(xercesc::DOMDocument* document, cons
     if (element != nullptr && !key.isHmac()) {
         signature_->appendX509Data()->appendX509Certificate(XmlText(key.certificateText()));
     }
+    element_ = element;
     return element;
 }
 
@@ -45,17 +48,28 @@ DSIGReference* Signature::addReference(const std::string& uri) {
     return signature_->createReference(XmlText(uri), XmlText(digestMethod_));
 }
 
-void Signature::sign(SigningKey& key, const ByteSources& carried) {
+int32_t Signature::sign(SigningKey& key, const ByteSources& carried) {
+    std::optional<QualifyingPropertiesWriter> properties;
+    if (xades_ && element_ != nullptr) {
+        properties.emplace(*xades_);
+        properties->addSignedProperties(*signature_, element_, key.certificateText());
+    }
     // The signature was built here, so its references already exist: loading it again from
     // its elements would replace them, and the library does not free the ones it replaces.
     supplyBase64Transforms(*signature_, carried);
     supplyEnvelopedTransforms(*signature_);
     signature_->setSigningKey(key.releaseKey());
     signature_->sign();
+    if (properties && xades_->profile == SignatureProfile::XadesT) {
+        return properties->addSignatureTimestamp();
+    }
+    return kSuccess;
 }
 
-SignatureDocument::SignatureDocument(const SigningKey& key)
-    : document_(newPlaceholderDocument()), element_(signature_.createBlank(document_.get(), key)) {
+SignatureDocument::SignatureDocument(const SigningKey& key, std::optional<XadesRequest> xades)
+    : document_(newPlaceholderDocument()),
+      signature_(std::move(xades)),
+      element_(signature_.createBlank(document_.get(), key)) {
     if (element_ != nullptr) {
         document_->replaceChild(element_, document_->getDocumentElement())->release();
     }

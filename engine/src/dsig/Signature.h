@@ -7,11 +7,14 @@
 #include <xsec/dsig/DSIGSignature.hpp>
 #include <xsec/framework/XSECProvider.hpp>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "dsig/Algorithms.h"
 #include "dsig/ByteSource.h"
+#include "xades/XadesRequest.h"
 
 namespace notar2 {
 
@@ -19,7 +22,8 @@ class SigningKey;
 
 class Signature {
   public:
-    Signature();
+    // With `xades`, the signature gets that Id and the XAdES properties when it is signed.
+    explicit Signature(std::optional<XadesRequest> xades = std::nullopt);
     ~Signature();  // a provider does not free its signatures when deleted
     Signature(const Signature&) = delete;
     Signature& operator=(const Signature&) = delete;
@@ -33,8 +37,10 @@ class Signature {
     DSIGReference* addReference(const std::string& uri);
 
     // Signs with the key, which the signature takes over.  The Base64 references to carried
-    // content digest the bytes of their sources in `carried`.
-    void sign(SigningKey& key, const ByteSources& carried = {});
+    // content digest the bytes of their sources in `carried`.  A XAdES signature gets its
+    // signed properties first and, for XAdES-T, its time-stamp after.  Returns 1, or the
+    // recorded failure of the time-stamp (-55 to -57): then the signature must not be used.
+    int32_t sign(SigningKey& key, const ByteSources& carried = {});
 
     DSIGSignature* operator->() const { return signature_; }
 
@@ -42,6 +48,8 @@ class Signature {
     XSECProvider provider_;
     DSIGSignature* signature_;
     const char* digestMethod_ = digestMethodUri(DigestAlgorithm::Sha1);
+    std::optional<XadesRequest> xades_;
+    xercesc::DOMElement* element_ = nullptr;
 };
 
 struct DocumentReleaser {
@@ -57,7 +65,8 @@ OwnedDocument newPlaceholderDocument();
 // the signatures over files and web resources.
 class SignatureDocument {
   public:
-    explicit SignatureDocument(const SigningKey& key);
+    explicit SignatureDocument(const SigningKey& key,
+                               std::optional<XadesRequest> xades = std::nullopt);
 
     // False, with -9 recorded, when the library could not make the Signature element.
     bool created() const;

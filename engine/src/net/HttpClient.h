@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace notar2 {
 
@@ -24,9 +25,17 @@ using ReadHandler = std::function<bool(const unsigned char* data, std::size_t le
 // "http,https,ftp").
 struct FetchPolicy {
     const char* protocols = "http";
+    // When positive, the whole exchange (and each of its waits) ends after this many seconds
+    // instead of the client's usual limits.
+    long timeoutSeconds = 0;
 };
 
 FetchStatus fetchUrl(const std::string& url, const ReadHandler& onRead,
                      const FetchPolicy& policy = {});
+
+// POSTs `body` as `contentType` and delivers the answer as fetchUrl does.
+FetchStatus postToUrl(const std::string& url, const std::string& contentType,
+                      const std::vector<unsigned char>& body, const ReadHandler& onRead,
+                      const FetchPolicy& policy);
 
 }  // namespace notar2

@@ -12,16 +12,18 @@
 #include "paths/SigningPaths.h"
 #include "runtime/LastError.h"
 #include "runtime/Trace.h"
+#include "xades/XadesRequest.h"
 
 namespace notar2 {
 namespace {
 
 constexpr const char* kObjectId = "data1";
 
-std::optional<ResultText> signFile(const NOTAR_PROP& prop, SigningKey& key, int32_t& code) {
+std::optional<ResultText> signFile(const NOTAR_PROP& prop, const SigningOptions& options,
+                                   SigningKey& key, int32_t& code) {
     try {
         writeTrace("Parsing File.\r\n");
-        SignatureDocument frame(key);
+        SignatureDocument frame(key, xadesRequestFor(prop, options));
         if (!frame.created()) {
             code = kSignatureCreationFailed;
             return std::nullopt;
@@ -39,7 +41,10 @@ std::optional<ResultText> signFile(const NOTAR_PROP& prop, SigningKey& key, int3
         }
 
         writeTrace("Signing.\r\n");
-        signature.sign(key, carried.sources());
+        code = signature.sign(key, carried.sources());
+        if (code != kSuccess) {
+            return std::nullopt;
+        }
         writeTrace("Getting result.\r\n");
         return carried.write(frame.document());
     } catch (...) {
@@ -53,7 +58,7 @@ std::optional<ResultText> signFile(const NOTAR_PROP& prop, SigningKey& key, int3
 NOTAR_RESULT SignFile(NOTAR_PROP prop, const SigningOptions& options) {
     const PathFrame frame{"Entering SignFile()\r\n", "Exiting SignFile().\r\n", false, {}};
     return runSigningPath(prop, options, frame, [&](SigningKey& key, int32_t& code) {
-        return signFile(prop, key, code);
+        return signFile(prop, options, key, code);
     });
 }
 

@@ -18,6 +18,7 @@
 #include "paths/SigningPaths.h"
 #include "runtime/LastError.h"
 #include "runtime/Trace.h"
+#include "xades/XadesRequest.h"
 #include "xml/DocumentParser.h"
 #include "xml/IdAllocator.h"
 #include "xml/NodePathWalk.h"
@@ -89,11 +90,12 @@ int32_t addXmlMember(const std::string& name, DOMElement* object, const std::str
     return result;
 }
 
-std::optional<ResultText> signFiles(const NOTAR_PROP& prop, const std::vector<std::string>& members,
-                                    SigningKey& key, int32_t& code) {
+std::optional<ResultText> signFiles(const NOTAR_PROP& prop, const SigningOptions& options,
+                                    const std::vector<std::string>& members, SigningKey& key,
+                                    int32_t& code) {
     int32_t securityCode = kSecurityException;
     try {
-        SignatureDocument frame(key);
+        SignatureDocument frame(key, xadesRequestFor(prop, options));
         Signature& signature = frame.signature();
         DOMElement* element = frame.element();
         if (element == nullptr) {
@@ -131,7 +133,10 @@ std::optional<ResultText> signFiles(const NOTAR_PROP& prop, const std::vector<st
 
         writeTrace("Signing.\r\n");
         securityCode = kSignatureComputationFailed;
-        signature.sign(key, carried.sources());
+        code = signature.sign(key, carried.sources());
+        if (code != kSuccess) {
+            return std::nullopt;
+        }
         securityCode = kSecurityException;
         writeTrace("Getting the result.\r\n");
         return carried.write(frame.document());
@@ -152,7 +157,7 @@ NOTAR_RESULT SignFiles(NOTAR_PROP prop, const SigningOptions& options) {
         return kSuccess;
     };
     return runSigningPath(prop, options, frame, [&](SigningKey& key, int32_t& code) {
-        return signFiles(prop, members, key, code);
+        return signFiles(prop, options, members, key, code);
     });
 }
 

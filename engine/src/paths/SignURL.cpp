@@ -12,16 +12,18 @@
 #include "paths/SigningPaths.h"
 #include "runtime/LastError.h"
 #include "runtime/Trace.h"
+#include "xades/XadesRequest.h"
 #include "xml/NodeTextWriter.h"
 
 namespace notar2 {
 namespace {
 
-std::optional<ResultText> signUrl(const NOTAR_PROP& prop, SigningKey& key, int32_t& code) {
+std::optional<ResultText> signUrl(const NOTAR_PROP& prop, const SigningOptions& options,
+                                  SigningKey& key, int32_t& code) {
     int32_t securityCode = kSecurityException;
     try {
         writeTrace("Parsing File.\r\n");
-        SignatureDocument frame(key);
+        SignatureDocument frame(key, xadesRequestFor(prop, options));
         if (!frame.created()) {
             code = kSignatureCreationFailed;
             return std::nullopt;
@@ -32,7 +34,10 @@ std::optional<ResultText> signUrl(const NOTAR_PROP& prop, SigningKey& key, int32
 
         writeTrace("Signing.\r\n");
         securityCode = kSignatureCreationFailed;  // a resource that cannot be read fails here
-        signature.sign(key);
+        code = signature.sign(key);
+        if (code != kSuccess) {
+            return std::nullopt;
+        }
         securityCode = kSecurityException;
 
         writeTrace("Getting the result.\r\n");
@@ -55,8 +60,9 @@ NOTAR_RESULT SignURL(NOTAR_PROP prop, const SigningOptions& options) {
         sharedOutputStream().clear();
         return kSuccess;
     };
-    return runSigningPath(prop, options, frame,
-                          [&](SigningKey& key, int32_t& code) { return signUrl(prop, key, code); });
+    return runSigningPath(prop, options, frame, [&](SigningKey& key, int32_t& code) {
+        return signUrl(prop, options, key, code);
+    });
 }
 
 }  // namespace notar2

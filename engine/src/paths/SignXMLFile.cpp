@@ -16,6 +16,7 @@
 #include "paths/SigningPaths.h"
 #include "runtime/LastError.h"
 #include "runtime/Trace.h"
+#include "xades/XadesRequest.h"
 #include "xml/DocumentParser.h"
 #include "xml/DocumentWriter.h"
 #include "xml/IdAllocator.h"
@@ -34,8 +35,9 @@ void appendLineFeedAndSignature(DOMElement* parent, DOMElement* signature) {
 
 // The document, the signature over the selected elements, and the signed text.
 // Returns the text, or nothing with `code` set.
-std::optional<ResultText> signDocument(const NOTAR_PROP& prop, const std::string& nodePaths,
-                                       SigningKey& key, int32_t& code) {
+std::optional<ResultText> signDocument(const NOTAR_PROP& prop, const SigningOptions& options,
+                                       const std::string& nodePaths, SigningKey& key,
+                                       int32_t& code) {
     int32_t securityCode = kSecurityException;
     try {
         writeTrace("Parsing File.\r\n");
@@ -57,7 +59,7 @@ std::optional<ResultText> signDocument(const NOTAR_PROP& prop, const std::string
         }
         DOMElement* walkRoot = output->getDocumentElement();
 
-        Signature signature;
+        Signature signature(xadesRequestFor(prop, options));
         DOMElement* signatureElement = signature.createBlank(output, key);
         if (signatureElement == nullptr) {
             recordError(kSignatureCreationFailed, "");
@@ -116,7 +118,10 @@ std::optional<ResultText> signDocument(const NOTAR_PROP& prop, const std::string
 
         writeTrace("Signing.\r\n");
         securityCode = kSignatureComputationFailed;
-        signature.sign(key);
+        code = signature.sign(key);
+        if (code != kSuccess) {
+            return std::nullopt;
+        }
         securityCode = kSecurityException;
 
         writeTrace("Getting the result.\r\n");
@@ -137,7 +142,7 @@ NOTAR_RESULT SignXMLFile(NOTAR_PROP prop, const SigningOptions& options) {
         return nodePathsSelectAnything(nodePaths) ? kSuccess : kInvalidParameters;
     };
     return runSigningPath(prop, options, frame, [&](SigningKey& key, int32_t& code) {
-        return signDocument(prop, nodePaths, key, code);
+        return signDocument(prop, options, nodePaths, key, code);
     });
 }
 

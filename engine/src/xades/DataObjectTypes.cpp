@@ -1,0 +1,36 @@
+#include "xades/DataObjectTypes.h"
+
+#include <xercesc/dom/DOMElement.hpp>
+
+#include "mime/MimeTypes.h"
+#include "xml/XmlText.h"
+
+namespace notar2 {
+namespace {
+
+constexpr const char* kUnknownType = "application/octet-stream";
+
+std::string knownOrOctets(const std::string& type) {
+    return type.empty() || type == "Unknown" ? kUnknownType : type;
+}
+
+}  // namespace
+
+std::string dataObjectType(const DSIGReference& reference, xercesc::DOMDocument* document) {
+    const XMLCh* given = reference.getURI();
+    const std::string uri = given != nullptr ? toUtf8(given) : "";
+    if (uri.empty()) {
+        return "text/xml";  // the whole document
+    }
+    if (uri[0] == '#') {
+        const xercesc::DOMElement* element = document->getElementById(XmlText(uri.substr(1)));
+        const XmlText mimeType("MimeType");
+        if (element != nullptr && element->hasAttributeNS(nullptr, mimeType)) {
+            return knownOrOctets(toUtf8(element->getAttributeNS(nullptr, mimeType)));
+        }
+        return "text/xml";
+    }
+    return knownOrOctets(getMimeType(uri));
+}
+
+}  // namespace notar2
