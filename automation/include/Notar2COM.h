@@ -31,6 +31,9 @@ inline constexpr IID IID_IProp = {
 // IProp2 extends IProp; IProp itself stays as it was published.
 inline constexpr IID IID_IProp2 = {
     0xDF6D8A23, 0xE51D, 0x4E25, {0xBC, 0xE5, 0xB2, 0x81, 0x2D, 0x59, 0x33, 0x10}};
+// IProp3 extends IProp2, which stays as it was published.
+inline constexpr IID IID_IProp3 = {
+    0x0ED28973, 0x9F16, 0x4DC6, {0xB3, 0xA4, 0x9E, 0x33, 0xEE, 0xCF, 0x28, 0x65}};
 inline constexpr IID IID_IResult = {
     0x7E3E0B58, 0x3466, 0x412F, {0x88, 0xE0, 0x4D, 0x41, 0x37, 0x18, 0x8B, 0x4F}};
 
@@ -73,6 +76,23 @@ class IProp2 : public IProp {
     ~IProp2() = default;
 };
 
+// The XAdES options, after IProp2's members in the function table.  Putting cFileNames
+// leaves them as they are.
+class IProp3 : public IProp2 {
+  public:
+    // The signature's profile: empty for a plain XML signature (the default), "xades-b" or
+    // "xades-t", in any letter case.  XAdES needs a certificate key (-53 with a password).
+    virtual HRESULT get_Profile(BSTR* pVal) = 0;
+    virtual HRESULT put_Profile(BSTR newVal) = 0;
+    // The time-stamping authority's http:// or https:// address, which "xades-t" needs (-54
+    // without it).
+    virtual HRESULT get_TimestampUrl(BSTR* pVal) = 0;
+    virtual HRESULT put_TimestampUrl(BSTR newVal) = 0;
+
+  protected:
+    ~IProp3() = default;
+};
+
 // The answer: the fields of NOTAR_RESULT.  error is the engine's code, 1 on success.
 class IResult : public IDispatch {
   public:
@@ -89,8 +109,8 @@ class IResult : public IDispatch {
 
 // The entry object.  Sign and Verify return S_FALSE with no Result when the engine or its
 // function cannot be found (after showing why); engine failures come back in Result.error.
-// Sign asks the Prop for IProp2: with an option other than its default it signs through the
-// engine's signWithOptions, otherwise through sign.
+// Sign asks the Prop for IProp2 and IProp3: with an option other than its default it signs
+// through the engine's signWithOptions, otherwise through sign.
 class INotar : public IDispatch {
   public:
     virtual HRESULT Sign(IProp* pProp, IResult** ppNotarResult) = 0;

@@ -69,6 +69,17 @@ EngineOptions EngineOptions::read(IProp& prop) {
         extended->Release();
         options.digestAlgorithm_ = digest.toUtf8();
     }
+    IProp3* xades = nullptr;
+    if (SUCCEEDED(prop.QueryInterface(IID_IProp3, reinterpret_cast<void**>(&xades))) &&
+        xades != nullptr) {
+        com::Bstr profile;
+        com::Bstr timestampUrl;
+        xades->get_Profile(profile.put());
+        xades->get_TimestampUrl(timestampUrl.put());
+        xades->Release();
+        options.profile_ = profile.toUtf8();
+        options.timestampUrl_ = timestampUrl.toUtf8();
+    }
     return options;
 }
 
@@ -80,7 +91,7 @@ bool EngineOptions::isDefault() const {
             c = static_cast<char>(c - 'A' + 'a');
         }
     }
-    return digest.empty() || digest == "sha1";
+    return (digest.empty() || digest == "sha1") && profile_.empty() && timestampUrl_.empty();
 }
 
 NOTAR_OPTIONS EngineOptions::record() const {
@@ -88,11 +99,14 @@ NOTAR_OPTIONS EngineOptions::record() const {
     std::memset(&options, 0, sizeof options);
     options.cbSize = sizeof options;
     options.digestAlgorithm = digestAlgorithm_.c_str();
+    // Empty is the default the engine reads from a null pointer as well.
+    options.profile = profile_.empty() ? nullptr : profile_.c_str();
+    options.timestampUrl = timestampUrl_.empty() ? nullptr : timestampUrl_.c_str();
     return options;
 }
 
 void putAnswer(const NOTAR_RESULT& answer, bool withXml, Result& result) {
-    // Engine codes lie between -52 and 1, so the low 16 bits keep them whole.
+    // Engine codes lie between -63 and 1, so the low 16 bits keep them whole.
     result.put_error(static_cast<int16_t>(answer.error));
     putText(result, &Result::put_status, answer.status);
     if (withXml) {

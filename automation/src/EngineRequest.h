@@ -1,5 +1,5 @@
 // Conversions between the objects and the engine's records: a NOTAR_PROP read through any
-// IProp, the NOTAR_OPTIONS of an IProp2, and a NOTAR_RESULT put into a Result.
+// IProp, the NOTAR_OPTIONS of an IProp2 or IProp3, and a NOTAR_RESULT put into a Result.
 #pragma once
 
 #include <string>
@@ -37,15 +37,17 @@ class EngineRequest {
     std::string hmacPassword_;
 };
 
-// The signing options a Prop carries through IProp2, as the engine's NOTAR_OPTIONS.  A Prop
-// without IProp2 (one made elsewhere) carries none.
+// The signing options a Prop carries through IProp2 and IProp3, as the engine's NOTAR_OPTIONS.
+// A Prop without them (one made elsewhere) carries none.
 class EngineOptions {
   public:
-    // Asks `prop` for IProp2 and reads DigestAlgorithm through it.
+    // Asks `prop` for IProp2 and reads DigestAlgorithm through it, then for IProp3 and reads
+    // Profile and TimestampUrl.
     static EngineOptions read(IProp& prop);
 
     // True when every option has its default value (an empty digest, or "sha1" in any letter
-    // case): the request then goes to sign as it always did.
+    // case; no profile and no time-stamping authority): the request then goes to sign as it
+    // always did.
     bool isDefault() const;
 
     NOTAR_OPTIONS record() const;
@@ -54,6 +56,8 @@ class EngineOptions {
     EngineOptions() = default;
 
     std::string digestAlgorithm_;
+    std::string profile_;
+    std::string timestampUrl_;
 };
 
 // Puts the engine's code and texts into `result`: error, then status, then xml (when

@@ -57,4 +57,9 @@ HRESULT Prop::put_hmacPassword(BSTR newVal) { return putString(hmacPassword_, ne
 HRESULT Prop::get_DigestAlgorithm(BSTR* pVal) { return getString(digestAlgorithm_, pVal); }
 HRESULT Prop::put_DigestAlgorithm(BSTR newVal) { return putString(digestAlgorithm_, newVal); }
 
+HRESULT Prop::get_Profile(BSTR* pVal) { return getString(profile_, pVal); }
+HRESULT Prop::put_Profile(BSTR newVal) { return putString(profile_, newVal); }
+HRESULT Prop::get_TimestampUrl(BSTR* pVal) { return getString(timestampUrl_, pVal); }
+HRESULT Prop::put_TimestampUrl(BSTR newVal) { return putString(timestampUrl_, newVal); }
+
 }  // namespace notar2::automation

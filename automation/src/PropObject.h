@@ -1,5 +1,5 @@
 // Prop, the request: the eight values of NOTAR_PROP as properties (IProp), and the signing
-// options (IProp2).
+// options (IProp2: the digest; IProp3: the XAdES profile and time-stamping authority).
 #pragma once
 
 #include "Module.h"
@@ -9,7 +9,7 @@
 
 namespace notar2::automation {
 
-class Prop final : public com::DispatchImpl<IProp2, IID_IProp> {
+class Prop final : public com::DispatchImpl<IProp3, IID_IProp, IID_IProp2> {
   public:
     // A new Prop with one reference for the caller; E_OUTOFMEMORY when it cannot be made.
     static HRESULT create(Prop** out) noexcept;
@@ -36,6 +36,10 @@ class Prop final : public com::DispatchImpl<IProp2, IID_IProp> {
     // An option, like sigType: a new cFileNames leaves it as it is.
     HRESULT get_DigestAlgorithm(BSTR* pVal) override;
     HRESULT put_DigestAlgorithm(BSTR newVal) override;
+    HRESULT get_Profile(BSTR* pVal) override;
+    HRESULT put_Profile(BSTR newVal) override;
+    HRESULT get_TimestampUrl(BSTR* pVal) override;
+    HRESULT put_TimestampUrl(BSTR newVal) override;
 
   private:
     Prop() noexcept : DispatchImpl(propTypeInfo()) {}
@@ -51,6 +55,8 @@ class Prop final : public com::DispatchImpl<IProp2, IID_IProp> {
     com::Bstr signatureId_;
     com::Bstr hmacPassword_;
     com::Bstr digestAlgorithm_;
+    com::Bstr profile_;
+    com::Bstr timestampUrl_;
 };
 
 }  // namespace notar2::automation

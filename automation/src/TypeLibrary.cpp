@@ -67,6 +67,14 @@ constexpr MemberDescription kProp2Members[] = {
     NOTAR2_PROPERTY(IProp2, DigestAlgorithm, 9, Bstr, VT_BSTR),
 };
 
+// IProp2's members in their places, then the XAdES options.
+constexpr MemberDescription kProp3Members[] = {
+    NOTAR2_PROP_MEMBERS,
+    NOTAR2_PROPERTY(IProp2, DigestAlgorithm, 9, Bstr, VT_BSTR),
+    NOTAR2_PROPERTY(IProp3, Profile, 10, Bstr, VT_BSTR),
+    NOTAR2_PROPERTY(IProp3, TimestampUrl, 11, Bstr, VT_BSTR),
+};
+
 #undef NOTAR2_PROP_MEMBERS
 
 constexpr MemberDescription kResultMembers[] = {
@@ -81,12 +89,13 @@ constexpr InterfaceDescription kInterfaces[] = {
     {"INotar", IID_INotar, true, "INotar Interface", kNotarMembers},
     {"IProp", IID_IProp, true, "IProp Interface", kPropMembers},
     {"IProp2", IID_IProp2, true, "IProp2 Interface", kProp2Members},
+    {"IProp3", IID_IProp3, true, "IProp3 Interface", kProp3Members},
     {"IResult", IID_IResult, true, "IResult Interface", kResultMembers},
 };
 
 constexpr CoClassDescription kClasses[] = {
     {"Notar", CLSID_Notar, "Notar Class", IID_INotar},
-    {"Prop", CLSID_Prop, "Prop Class", IID_IProp2},
+    {"Prop", CLSID_Prop, "Prop Class", IID_IProp3},
     {"Result", CLSID_Result, "Result Class", IID_IResult},
 };
 

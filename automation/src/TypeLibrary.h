@@ -1,5 +1,5 @@
 // The type library NOTAR2COMLib that the server carries and registers: the dual interfaces
-// with their members in function-table order (IProp2 repeating IProp's before its own), and
+// with their members in function-table order (IProp2 and IProp3 repeating their bases' members before their own), and
 // the three classes.
 #pragma once
 

@@ -145,10 +145,12 @@ TEST_F(AutomationServerTest, RegistersEachClassOnceAndRemovesItAgain) {
     }
     EXPECT_EQ(com::RegEnumKeys("TypeLib\\{269385D6-5E42-41C8-98FB-44B449C09C81}"),
               std::vector<std::string>{"1.0"});
-    // INotar, IProp, IProp2 and IResult.
-    EXPECT_EQ(com::RegEnumKeys("Interface").size(), 4u);
+    // INotar, IProp, IProp2, IProp3 and IResult.
+    EXPECT_EQ(com::RegEnumKeys("Interface").size(), 5u);
     EXPECT_EQ(com::RegQueryValue("Interface\\{DF6D8A23-E51D-4E25-BCE5-B2812D593310}", ""),
               "IProp2");
+    EXPECT_EQ(com::RegQueryValue("Interface\\{0ED28973-9F16-4DC6-B3A4-9E33EECF2865}", ""),
+              "IProp3");
 
     const ProgramRun removed = runProgram({NOTAR2_REGSVR, "-u", NOTAR2_SERVER});
     EXPECT_EQ(removed.exitCode, 0) << removed.output;
@@ -414,6 +416,29 @@ TEST_F(AutomationServerTest, PublishedFunctionTablesStayAsTheyWere) {
     ASSERT_EQ(extended->GetIDsOfNames(GUID_NULL, digestName, 1, 0, &digestId), S_OK);
     EXPECT_EQ(digestId, 9);
 
+    // IProp3 is the same object and table again, with Profile and TimestampUrl after them.
+    ComPtr<IProp3> xades;
+    ASSERT_EQ(prop.queryInterface(IID_IProp3, xades), S_OK);
+    EXPECT_EQ(static_cast<void*>(xades.get()), self);
+    EXPECT_EQ(com::formatGuid(IID_IProp2), "{DF6D8A23-E51D-4E25-BCE5-B2812D593310}");
+    const struct {
+        const char16_t* name;
+        DISPID id;
+        const char* value;
+    } xadesMembers[] = {{u"Profile", 10, "xades-b"}, {u"TimestampUrl", 11, "http://tsa/"}};
+    for (std::size_t i = 0; i < std::size(xadesMembers); ++i) {
+        const std::size_t slot = digestSlot + 2 + 2 * i;
+        const Bstr value = Bstr::fromUtf8(xadesMembers[i].value);
+        ASSERT_EQ(reinterpret_cast<PutText>(table[slot + 1])(self, value.get()), S_OK);
+        Variant named;
+        ASSERT_EQ(byName.get(xadesMembers[i].name, named), S_OK);
+        EXPECT_EQ(textOf(named), xadesMembers[i].value);
+        OLECHAR* memberName[] = {const_cast<OLECHAR*>(xadesMembers[i].name)};
+        DISPID id = DISPID_UNKNOWN;
+        ASSERT_EQ(xades->GetIDsOfNames(GUID_NULL, memberName, 1, 0, &id), S_OK);
+        EXPECT_EQ(id, xadesMembers[i].id);
+    }
+
     // INotar: Sign, CreatePropObject, Verify, Version.
     ComPtr<INotar> notar;
     ASSERT_EQ(ComPtr<IDispatch>(notar_.get()).queryInterface(IID_INotar, notar), S_OK);
@@ -502,7 +527,8 @@ TEST_F(AutomationServerTest, ObjectsAnswerTheirOwnInterfacesOnly) {
     for (const Case& c : {Case{u"Notar2COM.Notar", IID_INotar, IID_IProp},
                           Case{u"Notar2COM.Prop.1", IID_IProp, IID_IResult},
                           Case{u"Notar2COM.Prop.1", IID_IProp2, IID_INotar},
-                          Case{u"Notar2COM.Result", IID_IResult, IID_IProp2}}) {
+                          Case{u"Notar2COM.Prop.1", IID_IProp3, IID_IResult},
+                          Case{u"Notar2COM.Result", IID_IResult, IID_IProp3}}) {
         ScriptDriver object = create(c.progId);
         ASSERT_TRUE(object);
         ComPtr<IDispatch> dispatch(object.get());
