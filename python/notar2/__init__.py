@@ -8,6 +8,8 @@
     engine.verify("report.sig.xml", hmac_password="secret")
     engine.sign("order.xml", node_paths="X;", sig_type=notar2.SigType.ENVELOPED,
                 digest=notar2.Digest.SHA256)      # rsa-sha256 with a certificate
+    engine.sign("order.xml", node_paths="X;", sig_type=notar2.SigType.ENVELOPED,
+                profile=notar2.Profile.XADES_T, timestamp_url="http://tsa.example/")
 
 Failures raise EngineError or one of its subclasses; a signature made (or valid) whose
 certificate check failed comes back as a Result with the check's code (-13 to -40).
@@ -19,21 +21,25 @@ may share an Engine and call it at the same time, but the requests run one after
 """
 
 from .codes import RESULT_TEXTS, is_certificate_check_code, result_text
-from .engine import Digest, Engine, Result, SigType
+from .engine import Digest, Engine, Profile, Result, SigType
 from .errors import (
     DocumentError,
     EngineError,
     EngineNotFoundError,
     InvalidSignatureError,
+    InvalidTimestampError,
     PasswordMissingError,
     PinLockedError,
     RequestRefusedError,
     SigningKeyError,
+    TimestampAuthorityError,
+    TimestampError,
     TokenError,
     TokenRefusedKeyError,
     TokenRemovedError,
     UnsupportedOptionError,
     WrongPinError,
+    XadesError,
 )
 
 __version__ = "2.0.0"
@@ -45,18 +51,23 @@ __all__ = [
     "EngineError",
     "EngineNotFoundError",
     "InvalidSignatureError",
+    "InvalidTimestampError",
     "PasswordMissingError",
     "PinLockedError",
+    "Profile",
     "RESULT_TEXTS",
     "RequestRefusedError",
     "Result",
     "SigType",
     "SigningKeyError",
+    "TimestampAuthorityError",
+    "TimestampError",
     "TokenError",
     "TokenRefusedKeyError",
     "TokenRemovedError",
     "UnsupportedOptionError",
     "WrongPinError",
+    "XadesError",
     "is_certificate_check_code",
     "result_text",
 ]

@@ -37,16 +37,27 @@ class NOTAR_PROP(ctypes.Structure):
 
 
 class NOTAR_OPTIONS(ctypes.Structure):
-    """Options of signWithOptions.  cbSize must be the record's own size; fields left unset
-    are zero, which the engine reads as their defaults."""
+    """Options of signWithOptions.  cbSize tells the engine how much of the record the caller
+    filled: the first version's size unless a second-version field is set, so that engines
+    that know only the first version take what they always took.  Fields left unset are
+    zero, which the engine reads as their defaults."""
 
     _fields_ = [
         ("cbSize", ctypes.c_uint32),
         ("digestAlgorithm", ctypes.c_char_p),
+        # Version 2
+        ("profile", ctypes.c_char_p),
+        ("timestampUrl", ctypes.c_char_p),
     ]
 
     def __init__(self, **fields):
-        super().__init__(cbSize=ctypes.sizeof(NOTAR_OPTIONS), **fields)
+        super().__init__(**fields)
+        second = self.profile is not None or self.timestampUrl is not None
+        self.cbSize = OPTIONS_V2_SIZE if second else OPTIONS_V1_SIZE
+
+
+OPTIONS_V1_SIZE = NOTAR_OPTIONS.digestAlgorithm.offset + ctypes.sizeof(ctypes.c_char_p)
+OPTIONS_V2_SIZE = NOTAR_OPTIONS.timestampUrl.offset + ctypes.sizeof(ctypes.c_char_p)
 
 
 class NOTAR_RESULT(ctypes.Structure):

@@ -65,6 +65,17 @@ RESULT_TEXTS = {
     -50: "The PIN is locked",
     -51: "The token was removed",
     -52: "The token refuses to sign with this key",
+    -53: "XAdES needs a certificate key",
+    -54: "XAdES-T needs the address of a time-stamping authority",
+    -55: "The time-stamping authority could not be reached",
+    -56: "The time-stamping authority's answer is not valid",
+    -57: "The time-stamping authority is not trusted",
+    -58: "The XAdES signed properties are not signed",
+    -59: "The XAdES signed properties were changed",
+    -60: "The XAdES signing certificate is not the signer's",
+    -61: "The XAdES signing time lies outside the certificate's validity",
+    -62: "The signature time-stamp is not valid",
+    -63: "The signature time-stamp's authority is not trusted",
 }
 
 

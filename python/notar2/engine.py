@@ -41,6 +41,19 @@ class Digest(str, enum.Enum):
         return self.value
 
 
+class Profile(str, enum.Enum):
+    """The signature's profile beyond a plain XML signature: XAdES baseline B (the signing
+    certificate and time signed with the data) or T (B with a time-stamp over the signature
+    value from a time-stamping authority).  Its values are the engine's names, which
+    ``profile`` also takes as plain text."""
+
+    XADES_B = "xades-b"
+    XADES_T = "xades-t"
+
+    def __str__(self):
+        return self.value
+
+
 # What sign() itself does; asking for it keeps the request on sign().
 _DEFAULT_DIGEST = Digest.SHA1.value
 
@@ -160,6 +173,18 @@ def _digest(value):
     return name.encode("utf-8", "surrogateescape")
 
 
+def _profile(value):
+    """The engine's profile name as bytes, or None for a plain signature."""
+    if value is None:
+        return None
+    if not isinstance(value, str):
+        raise TypeError(f"profile must be a str or a notar2.Profile, not {type(value).__name__}")
+    name = value.value if isinstance(value, Profile) else value
+    if "\0" in name:
+        raise ValueError("profile cannot contain a NUL character")
+    return name.encode("utf-8", "surrogateescape") if name else None
+
+
 def _sig_type(value):
     if isinstance(value, bool) or not isinstance(value, int):
         raise TypeError(f"sig_type must be a SigType or an int, not {type(value).__name__}")
@@ -208,6 +233,8 @@ class Engine:
         signature_id=None,
         hmac_password=None,
         digest=None,
+        profile=None,
+        timestamp_url=None,
     ):
         """Signs a file, several files, elements of an XML document or a web resource.
 
@@ -215,11 +242,18 @@ class Engine:
         signWithOptions; None or "sha1" signs through sign as it always did.  A certificate
         with an elliptic-curve key signs only with a SHA-2 digest.
 
+        ``profile`` ("xades-b", "xades-t" or a Profile) makes a XAdES signature, which needs a
+        certificate key; "xades-t" asks the time-stamping authority at ``timestamp_url``
+        (http:// or https://, RFC 3161) for a time-stamp.  Both go to signWithOptions.
+
         Returns a Result; raises an EngineError subclass unless the signature was made (a
         certificate problem comes back in the Result's code with the signature in its xml);
-        UnsupportedOptionError for a digest the engine does not know.
+        UnsupportedOptionError for a digest or profile the engine does not know, XadesError
+        and its subclass TimestampError when a XAdES signature cannot be made.
         """
         digest_name = _digest(digest)
+        profile_name = _profile(profile)
+        url = _text(timestamp_url, "timestamp_url")
         fields = {
             "cFileNames": _text(file_list(file_names), "file_names"),
             "xmlNodePaths": _text(node_paths, "node_paths"),
@@ -231,15 +265,17 @@ class Engine:
             "hmacPassword": _text(hmac_password, "hmac_password"),
         }
         prop = _capi.NOTAR_PROP(**fields)
-        if digest_name is None:
+        if digest_name is None and profile_name is None and url is None:
             return self._request(self._functions.sign, prop)
         if self._functions.sign_with_options is None:
             raise UnsupportedOptionError(
                 -48,
                 f"{self.library_path} has no {_capi.SIGNWITHOPTIONS_SYMBOL}(): "
-                "it signs with SHA-1 only",
+                "it signs plain XML signatures with SHA-1 only",
             )
-        options = _capi.NOTAR_OPTIONS(digestAlgorithm=digest_name)
+        options = _capi.NOTAR_OPTIONS(
+            digestAlgorithm=digest_name, profile=profile_name, timestampUrl=url
+        )
         return self._request(self._functions.sign_with_options, prop, ctypes.byref(options))
 
     def verify(self, file_name, *, show_dialog=False, check_crl=False, hmac_password=None):

@@ -70,6 +70,27 @@ class TokenRefusedKeyError(TokenError):
     """The token refuses to sign with the certificate's key (-52)."""
 
 
+class XadesError(EngineError):
+    """A XAdES signature could not be made, or its qualifying properties do not hold: a
+    password key (-53), signed properties not signed or changed (-58, -59), a signing
+    certificate that is not the signer's (-60), a signing time outside its validity (-61)."""
+
+
+class TimestampError(XadesError):
+    """The signature time-stamp of a XAdES-T signature failed: no authority address (-54) or
+    one of the subclasses."""
+
+
+class TimestampAuthorityError(TimestampError):
+    """While signing, the time-stamping authority could not be reached (-55), answered with
+    something that is not a valid token for the request (-56), or is not trusted (-57)."""
+
+
+class InvalidTimestampError(TimestampError):
+    """While verifying, the signature time-stamp is not valid (-62) or its authority is not
+    trusted (-63)."""
+
+
 class EngineNotFoundError(EngineError):
     """libnotar2.so could not be loaded.  ``code`` is None: the engine never ran."""
 
@@ -92,6 +113,11 @@ _KINDS = (
     (range(-50, -49), PinLockedError),
     (range(-51, -50), TokenRemovedError),
     (range(-52, -51), TokenRefusedKeyError),
+    (range(-57, -54), TimestampAuthorityError),
+    (range(-63, -61), InvalidTimestampError),
+    (range(-54, -53), TimestampError),
+    (range(-61, -57), XadesError),
+    (range(-53, -52), XadesError),
 )
 
 

@@ -64,6 +64,39 @@ def signer(scratch, hierarchy, monkeypatch):
     return certificate
 
 
+class Timestamping:
+    """The loopback time-stamping authority (tests/support/xades), signing with a certificate
+    of the hierarchy."""
+
+    def __init__(self, folder, hierarchy):
+        self.certificate = hierarchy.issue("Notar2 Test TSA", time_stamping=True)
+        signer = folder / "tsa-signer.pem"
+        signer.write_bytes(self.certificate.pem() + self.certificate.key_pem())
+        chain = folder / "tsa-chain.pem"
+        chain.write_bytes(hierarchy.intermediate.pem())
+        # The certificates `openssl ts -verify` may use besides the trusted root.
+        self.untrusted = folder / "tsa-untrusted.pem"
+        self.untrusted.write_bytes(self.certificate.pem() + hierarchy.intermediate.pem())
+        self._server = subprocess.Popen(
+            [os.environ["NOTAR2_TSA_SERVER"], str(signer), str(chain)],
+            stdin=subprocess.PIPE,
+            stdout=subprocess.PIPE,
+        )
+        self.url = self._server.stdout.readline().decode("ascii").strip()
+
+    def close(self):
+        self._server.stdin.close()
+        self._server.wait(timeout=30)
+        self._server.stdout.close()
+
+
+@pytest.fixture
+def timestamping(scratch, hierarchy):
+    authority = Timestamping(scratch, hierarchy)
+    yield authority
+    authority.close()
+
+
 @pytest.fixture
 def hmac_key(scratch):
     """The password's raw bytes in a file, for xmlsec1's --hmackey."""

@@ -31,6 +31,33 @@ def xmlsec_verify(path, *, hmac_key=None, trusted=None, untrusted=None, id_eleme
     return run.returncode, run.stdout.decode("utf-8", "replace")
 
 
+XADES_NAMESPACE = "http://uri.etsi.org/01903/v1.3.2#"
+# Writes a XAdES document's signature time-stamp and the bytes it stamps apart (shared with
+# the C++ tests).
+_TIMESTAMP_SCRIPT = (
+    pathlib.Path(__file__).resolve().parents[1] / "support" / "xades" / "signature_timestamp.py"
+)
+
+
+def openssl_verify_timestamp(path, *, trusted, untrusted):
+    """`openssl ts -verify` of the first signature time-stamp of the XAdES document `path`
+    against the canonical ds:SignatureValue it stamps; returns (exit code, output)."""
+    token = path.with_suffix(".token.der")
+    stamped = path.with_suffix(".stamped.bin")
+    extracted = subprocess.run(
+        ["/usr/bin/python3", str(_TIMESTAMP_SCRIPT), str(path), str(token), str(stamped)],
+        stdout=subprocess.PIPE,
+        stderr=subprocess.STDOUT,
+        check=False,
+    )
+    if extracted.returncode != 0:
+        return extracted.returncode, extracted.stdout.decode("utf-8", "replace")
+    command = ["openssl", "ts", "-verify", "-token_in", "-in", str(token), "-data", str(stamped),
+               "-CAfile", str(trusted), "-untrusted", str(untrusted)]
+    run = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, check=False)
+    return run.returncode, run.stdout.decode("utf-8", "replace")
+
+
 def write(folder, name, data):
     path = pathlib.Path(folder) / name
     path.write_bytes(data if isinstance(data, bytes) else data.encode("utf-8"))

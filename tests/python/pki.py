@@ -36,9 +36,10 @@ class Certificate:
 
 
 def make_certificate(common_name, issuer=None, *, ca=False, not_before=-3600,
-                     not_after=365 * 86400):
+                     not_after=365 * 86400, time_stamping=False):
     """A certificate for `common_name`, signed by `issuer` (self-signed without one); validity
-    offsets in seconds from now."""
+    offsets in seconds from now.  `time_stamping` gives it the critical extendedKeyUsage of a
+    time-stamping authority."""
     key = rsa.generate_private_key(public_exponent=65537, key_size=2048)
     name = x509.Name([x509.NameAttribute(NameOID.COMMON_NAME, common_name)])
     now = datetime.datetime.now(datetime.timezone.utc)
@@ -73,6 +74,10 @@ def make_certificate(common_name, issuer=None, *, ca=False, not_before=-3600,
             x509.AuthorityKeyIdentifier.from_issuer_public_key(issuer_public), False
         )
     )
+    if time_stamping:
+        builder = builder.add_extension(
+            x509.ExtendedKeyUsage([x509.oid.ExtendedKeyUsageOID.TIME_STAMPING]), critical=True
+        )
     return Certificate(builder.sign(signer_key, hashes.SHA256()), key)
 
 
@@ -87,8 +92,8 @@ class Hierarchy:
             INTERMEDIATE_NAME, self.root, ca=True, not_before=-86400, not_after=5 * 365 * 86400
         )
 
-    def issue(self, common_name):
-        return make_certificate(common_name, self.intermediate)
+    def issue(self, common_name, **options):
+        return make_certificate(common_name, self.intermediate, **options)
 
 
 class Store:

@@ -3,6 +3,7 @@ signs passes xmlsec1 and its own verification), failures raise the right excepti
 certificate problem comes back as a Result."""
 
 import ast
+import ctypes
 import dataclasses
 import os
 import pathlib
@@ -249,6 +250,24 @@ def test_an_unknown_digest_is_refused(engine, documents):
     )
 
 
+def test_options_record_versions():
+    pointer = ctypes.sizeof(ctypes.c_char_p)
+    v1 = notar2._capi.OPTIONS_V1_SIZE
+    v2 = notar2._capi.OPTIONS_V2_SIZE
+    assert (v1, v2) == (2 * pointer, 4 * pointer)
+    assert notar2._capi.NOTAR_OPTIONS(digestAlgorithm=b"sha256").cbSize == v1
+    assert notar2._capi.NOTAR_OPTIONS(profile=b"xades-b").cbSize == v2
+    assert notar2._capi.NOTAR_OPTIONS(timestampUrl=b"http://t/").cbSize == v2
+
+
+@pytest.mark.parametrize(
+    "profile, error", [(1, TypeError), (b"xades-b", TypeError), ("xades-b\x00", ValueError)]
+)
+def test_a_profile_of_the_wrong_kind_fails_before_the_engine(profile, error, engine, documents):
+    with pytest.raises(error):
+        engine.sign("notes.txt", profile=profile)
+
+
 def test_incomplete_chain_comes_back_as_a_result(engine, documents, hierarchy, monkeypatch):
     import pki
 
@@ -451,3 +470,17 @@ def test_token_failures_are_token_errors(code, kind):
     assert type(error) is kind and isinstance(error, notar2.TokenError)
     assert error.text == notar2.result_text(code) != "None"
     assert str(error) == f"{error.text} (code {code}): one attempt left"
+
+
+@pytest.mark.parametrize(
+    "code, kind",
+    [(-53, notar2.XadesError), (-54, notar2.TimestampError)]
+    + [(code, notar2.TimestampAuthorityError) for code in (-55, -56, -57)]
+    + [(code, notar2.XadesError) for code in (-58, -59, -60, -61)]
+    + [(code, notar2.InvalidTimestampError) for code in (-62, -63)],
+)
+def test_xades_failures_are_xades_errors(code, kind):
+    error = notar2.errors.error_for(code)
+    assert type(error) is kind and isinstance(error, notar2.XadesError)
+    assert error.text == notar2.result_text(code) != "None"
+
