@@ -190,6 +190,15 @@ void expectStatusShownWhole(TMainForm& form) {
             EXPECT_GE(label->width(), label->sizeHint().width());
         }
     }
+    // A verified XAdES signature's facts, when shown, come below the rows, whole.
+    auto* xades = qobject_cast<QLabel*>(find("lblStatusXades"));
+    if (xades != nullptr && xades->isVisible()) {
+        const QRect at(xades->mapTo(panel, QPoint(0, 0)), xades->size());
+        EXPECT_TRUE(inside.contains(at)) << xades->text().toStdString();
+        EXPECT_GT(at.top(), above) << "overlaps the row above";
+        EXPECT_GE(xades->height(), xades->heightForWidth(xades->width()))
+            << xades->text().toStdString();
+    }
     EXPECT_LT(panel->geometry().bottom(), find("gbDllSamples")->geometry().top());
     EXPECT_LT(find("gbDllSamples")->geometry().bottom(), find("gbComSamples")->geometry().top());
     EXPECT_TRUE(panel->parentWidget()->rect().contains(find("gbComSamples")->geometry()));

@@ -292,7 +292,7 @@ TEST_F(WizardTest, StatusPageShowsEveryStatusTextWhole) {
     pages->setCurrentWidget(control<QWidget>("TabSheet11"));
     std::vector<StatusDisplay> displays;
     for (const bool signing : {true, false}) {
-        for (int result = 1; result >= -48; --result) {
+        for (int result = 1; result >= -63; --result) {
             displays.push_back(statusDisplay(signing, result == 1, result));
         }
     }

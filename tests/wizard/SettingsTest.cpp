@@ -199,6 +199,54 @@ INSTANTIATE_TEST_SUITE_P(
                     DigestCase{"BackToSha1", "sha512", 0, "SHA-512", nullptr}),
     [](const testing::TestParamInfo<DigestCase>& row) { return std::string(row.param.name); });
 
+struct XadesCase {
+    const char* name;
+    const char* stored;   // the keys as the file holds them
+    int chosen;           // the level the user then chooses, or -1
+    const char* shown;    // the level shown before the choice
+    const char* url;      // the address shown
+    const char* written;  // the keys written back
+};
+
+void PrintTo(const XadesCase& c, std::ostream* out) { *out << c.name; }
+
+class WizardSettingsXades : public WizardTest, public testing::WithParamInterface<XadesCase> {};
+
+// The XAdES level is kept by its engine name, only when there is one; the time-stamping
+// authority's address whenever it is given, so that choosing B-T again finds it.
+TEST_P(WizardSettingsXades, IsKeptByItsNameAndTheAddressWithIt) {
+    const XadesCase& c = GetParam();
+    writeSettings(std::string("[Main]\nShowWelcomeScreen=0\n") + c.stored);
+    start();
+    auto* level = control<QComboBox>("cbXades");
+    EXPECT_EQ(level->currentText(), c.shown);
+    EXPECT_EQ(control<QLineEdit>("edTsaUrl")->text(), c.url);
+    if (c.chosen >= 0) {
+        level->setCurrentIndex(c.chosen);
+    }
+    close();
+    EXPECT_EQ(settingsText(),
+              std::string("[Main]\nShowWelcomeScreen=0\nValidateAction=0\nValidateFileName=\n"
+                          "SaveFileName=\nURL=\nAdvancedOptions=0\nKeyType=0\nCheckCRL=0\n"
+                          "SignMultFilesWarning=1\nSaveFileWarning=1\n") +
+                  c.written + "FilesToSignCount=0\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, WizardSettingsXades,
+    testing::Values(XadesCase{"Absent", "", -1, "None", "", ""},
+                    XadesCase{"Timestamped",
+                              "XadesProfile=XAdES-T\nTimestampUrl=http://tsa.test/ts\n", -1,
+                              "XAdES B-T (time-stamped)", "http://tsa.test/ts",
+                              "XadesProfile=xades-t\nTimestampUrl=http://tsa.test/ts\n"},
+                    XadesCase{"Unknown", "XadesProfile=xades-lta\n", -1, "None", "", ""},
+                    XadesCase{"ChosenByTheUser", "", 1, "None", "", "XadesProfile=xades-b\n"},
+                    XadesCase{"NoneKeepsTheAddress",
+                              "XadesProfile=xades-t\nTimestampUrl=https://tsa.test/\n", 0,
+                              "XAdES B-T (time-stamped)", "https://tsa.test/",
+                              "TimestampUrl=https://tsa.test/\n"}),
+    [](const testing::TestParamInfo<XadesCase>& row) { return std::string(row.param.name); });
+
 TEST_F(WizardSettingsTest, AnUnknownActionChecksNoButtonAndIsNotWritten) {
     writeSettings("[Main]\nShowWelcomeScreen=0\nValidateAction=5\n");
     start();

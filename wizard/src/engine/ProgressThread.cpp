@@ -119,7 +119,8 @@ void ProgressThread::call(const char* function, const char* missingMessage,
         running.store(false, std::memory_order_release);
         return;
     }
-    const bool withOptions = signing() && !requestDigest.empty();
+    const bool withOptions = signing() && (!requestDigest.empty() || !requestProfile.empty() ||
+                                           !requestTimestampUrl.empty());
     const auto call = withOptions ? nullptr : engine.function<NOTAR2_SIGN_FN>(function);
     const auto callWithOptions =
         withOptions ? engine.function<NOTAR2_SIGNWITHOPTIONS_FN>(NOTAR2_SIGNWITHOPTIONS_SYMBOL)
@@ -133,6 +134,9 @@ void ProgressThread::call(const char* function, const char* missingMessage,
             std::memset(&options, 0, sizeof options);
             options.cbSize = sizeof options;
             options.digestAlgorithm = requestDigest.c_str();
+            options.profile = requestProfile.empty() ? nullptr : requestProfile.c_str();
+            options.timestampUrl =
+                requestTimestampUrl.empty() ? nullptr : requestTimestampUrl.c_str();
             result = callWithOptions(request, &options);
         } else {
             result = call(request);

@@ -46,6 +46,10 @@ class ProgressThread {
     // The engine name of a digest other than SHA-1: the signing then goes to signWithOptions.
     // Empty signs through sign, as it always did.
     std::string requestDigest;
+    // The engine name of a XAdES profile, and the time-stamping authority for "xades-t":
+    // either one also sends the signing to signWithOptions.
+    std::string requestProfile;
+    std::string requestTimestampUrl;
 
     void start();
     // Waits until the thread has ended: the engine's strings released and the engine unloaded.

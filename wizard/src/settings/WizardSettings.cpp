@@ -31,6 +31,9 @@ WizardSettings readSettings(const IniFile& file) {
     s.keyType = file.readInteger(kMain, QStringLiteral("KeyType"), 0);
     s.digestAlgorithm = digestIndex(
         file.readString(kMain, QStringLiteral("DigestAlgorithm"), QString()).toStdString());
+    s.xadesProfile =
+        xadesIndex(file.readString(kMain, QStringLiteral("XadesProfile"), QString()).toStdString());
+    s.timestampUrl = file.readString(kMain, QStringLiteral("TimestampUrl"), QString());
     if (s.advancedOptions != 0) {
         s.signatureType = file.readInteger(kAdvanced, QStringLiteral("SignatureType"), 1);
         s.signInSeparateFile = file.readInteger(kAdvanced, QStringLiteral("SignInSeparateFile"), 1);
@@ -58,6 +61,13 @@ void writeSettings(const WizardSettings& s, IniFile& file) {
     if (s.digestAlgorithm != kDefaultDigest) {
         file.writeString(kMain, QStringLiteral("DigestAlgorithm"),
                          QString::fromLatin1(optionDigest(s.digestAlgorithm)));
+    }
+    if (s.xadesProfile != kNoXades) {
+        file.writeString(kMain, QStringLiteral("XadesProfile"),
+                         QString::fromLatin1(optionProfile(s.xadesProfile)));
+    }
+    if (!s.timestampUrl.isEmpty()) {
+        file.writeString(kMain, QStringLiteral("TimestampUrl"), s.timestampUrl);
     }
     if (s.signatureType) {
         file.writeInteger(kAdvanced, QStringLiteral("SignatureType"), *s.signatureType);

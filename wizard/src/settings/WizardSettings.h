@@ -8,6 +8,7 @@
 
 #include "IniFile.h"
 #include "engine/DigestAlgorithms.h"
+#include "engine/XadesProfiles.h"
 
 namespace notar2::wizard {
 
@@ -24,6 +25,10 @@ struct WizardSettings {
     // An index into kDigestAlgorithms, kept by its engine name and written only when it is
     // not SHA-1: a file without the key, such as an older wizard's, reads as SHA-1.
     int digestAlgorithm = kDefaultDigest;
+    // An index into kXadesProfiles, kept by its engine name as XadesProfile and written only
+    // when there is one; the time-stamping authority's address is kept whenever it is given.
+    int xadesProfile = kNoXades;
+    QString timestampUrl;
     bool signMultFilesWarning = true;
     bool saveFileWarning = true;
     // The signature-type page's choices live in their own section, which is read only when

@@ -32,6 +32,8 @@ void TMainForm::applySettings(const WizardSettings& s) {
     RadioGroup1->setItemIndex(s.advancedOptions);
     RadioGroup2->setItemIndex(s.keyType);
     cbDigest->setCurrentIndex(s.digestAlgorithm);
+    cbXades->setCurrentIndex(s.xadesProfile);
+    edTsaUrl->setText(s.timestampUrl);
     if (s.signatureType) {
         switch (*s.signatureType) {
             case 0:
@@ -73,6 +75,8 @@ WizardSettings TMainForm::collectSettings() const {
     s.advancedOptions = RadioGroup1->itemIndex();
     s.keyType = RadioGroup2->itemIndex();
     s.digestAlgorithm = cbDigest->currentIndex();
+    s.xadesProfile = cbXades->currentIndex();
+    s.timestampUrl = edTsaUrl->text().trimmed();
     s.checkCrl = cbCheckCRL->isChecked();
     s.signMultFilesWarning = state_.askOnDuplicate;
     s.saveFileWarning = state_.askOnOverwrite;

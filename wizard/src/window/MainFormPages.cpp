@@ -22,6 +22,7 @@
 #include "TMainForm.h"
 #include "app/About.h"
 #include "engine/DigestAlgorithms.h"
+#include "engine/XadesProfiles.h"
 #include "files/FileList.h"
 #include "status/TPie.h"
 
@@ -227,6 +228,25 @@ void TMainForm::createAdvancedPage() {
     }
     cbDigest->setCurrentIndex(kDefaultDigest);
     lblDigest->setBuddy(cbDigest);
+
+    // XAdES adds the signing certificate and time to what is signed; B-T also a time-stamp.
+    lblXades = label("lblXades", tr("XAdES:"), TabSheet2, {16, 148, 120, 22});
+    cbXades = make<QComboBox>("cbXades", TabSheet2);
+    cbXades->setGeometry(140, 146, 220, 25);
+    for (const XadesProfile& profile : kXadesProfiles) {
+        cbXades->addItem(tr(profile.label));
+    }
+    cbXades->setCurrentIndex(kNoXades);
+    lblXades->setBuddy(cbXades);
+    lblTsaUrl = label("lblTsaUrl", tr("TSA address:"), TabSheet2, {16, 184, 120, 22});
+    edTsaUrl = edit("edTsaUrl", TabSheet2, {140, 182, 380, 25});
+    edTsaUrl->setPlaceholderText(tr("http://... of the time-stamping authority, for B-T"));
+    lblTsaUrl->setBuddy(edTsaUrl);
+    lblXadesProblem = label("lblXadesProblem", QString(), TabSheet2, {140, 214, 380, 40}, true);
+    QPalette warning = lblXadesProblem->palette();
+    warning.setColor(QPalette::WindowText, Qt::red);
+    lblXadesProblem->setPalette(warning);
+    lblXadesProblem->hide();
 }
 
 void TMainForm::createSigTypePage() {
@@ -368,6 +388,11 @@ void TMainForm::createStatusPage() {
     lblStatusErrMsg = make<QLabel>("lblStatusErrMsg", QString(), rows);
     grid->addWidget(lblStatusErrMsg, row, 0, 1, 2);
     lblStatusErrMsg->hide();
+    ++row;
+    lblStatusXades = make<QLabel>("lblStatusXades", QString(), rows);
+    lblStatusXades->setWordWrap(true);
+    grid->addWidget(lblStatusXades, row, 0, 1, 2);
+    lblStatusXades->hide();
     grid->setRowStretch(row + 1, 1);
     grid->setColumnStretch(1, 1);
 

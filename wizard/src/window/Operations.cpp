@@ -14,11 +14,16 @@
 
 #include <atomic>
 #include <mutex>
+#include <optional>
+
+#include <notar2/ResultTexts.h>
+#include <notar2/XadesFacts.h>
 
 #include "RadioGroup.h"
 #include "TMainForm.h"
 #include "engine/DigestAlgorithms.h"
 #include "engine/ProgressThread.h"
+#include "engine/XadesProfiles.h"
 #include "files/FileList.h"
 #include "status/StatusDisplay.h"
 #include "status/TPie.h"
@@ -102,6 +107,10 @@ int TMainForm::requestSigType(Operation operation) const {
 
 QString TMainForm::requestDigest() const {
     return QString::fromLatin1(optionDigest(cbDigest->currentIndex()));
+}
+
+QString TMainForm::requestProfile() const {
+    return QString::fromLatin1(optionProfile(cbXades->currentIndex()));
 }
 
 void TMainForm::signXmlDocument() {
@@ -193,6 +202,11 @@ void TMainForm::startWorker(int kind, bool signing) {
         worker_->requestPassword = state_.password.toStdString();
         state_.lastDigest = requestDigest();
         worker_->requestDigest = state_.lastDigest.toStdString();
+        worker_->requestProfile = requestProfile().toStdString();
+        // Only B-T asks the authority; another level signs without the address.
+        if (cbXades->currentIndex() == kXadesTimestamped) {
+            worker_->requestTimestampUrl = edTsaUrl->text().trimmed().toStdString();
+        }
     }
 }
 
@@ -208,6 +222,10 @@ void TMainForm::Timer1Timer() {
             showStatus(signing, code == 1, code);
         }
         finishOperation();
+        // Read once the worker has unloaded the engine, which uses the same XML library.
+        if (!signing) {
+            showXadesFacts(code);
+        }
         Timer1->stop();
     }
     Pie1->repaint();
@@ -236,6 +254,32 @@ void TMainForm::applyStatus(const StatusDisplay& display) {
     lblStatusErrCode->setText(display.code);
     lblStatusErrDesc->setText(display.description);
     lblStatusErrMsg->clear();
+    lblStatusXades->clear();
+    lblStatusXades->hide();
+}
+
+void TMainForm::showXadesFacts(int code) {
+    // Facts of a signature whose value verified; a broken one's properties say nothing.
+    const bool checked = code == 1 || isCertificateCheckCode(code) || (code <= -60 && code >= -63);
+    const std::optional<XadesFacts> facts =
+        checked ? readXadesFacts(edValidateFile->text().toStdString()) : std::nullopt;
+    if (!facts) {
+        return;
+    }
+    QStringList lines;
+    lines << tr("%1, signing time %2")
+                 .arg(QString::fromStdString(facts->profileName()),
+                      facts->signingTime.empty() ? tr("not stated")
+                                                 : QString::fromStdString(facts->signingTime));
+    if (facts->timestamp) {
+        const TimestampFacts& stamp = *facts->timestamp;
+        lines << (stamp.readable ? tr("Time-stamp %1 from %2")
+                                       .arg(QString::fromStdString(stamp.time),
+                                            QString::fromStdString(stamp.authority))
+                                 : tr("Time-stamp: cannot be read"));
+    }
+    lblStatusXades->setText(lines.join(QLatin1Char('\n')));
+    lblStatusXades->show();
 }
 
 // Lets a running operation end before the window goes: the engine may be writing the

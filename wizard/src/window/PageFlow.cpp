@@ -206,7 +206,23 @@ void TMainForm::nextFromFiles() {
                                               : tr("Sign using defaults (detached signature)"));
 }
 
+bool TMainForm::xadesChoiceComplete() {
+    const bool complete =
+        cbXades->currentIndex() != kXadesTimestamped || !edTsaUrl->text().trimmed().isEmpty();
+    lblXadesProblem->setText(complete ? QString()
+                                      : tr("XAdES B-T needs the address of a time-stamping "
+                                           "authority: enter it, or choose another level."));
+    lblXadesProblem->setVisible(!complete);
+    if (!complete) {
+        edTsaUrl->setFocus();
+    }
+    return complete;
+}
+
 void TMainForm::nextFromAdvanced() {
+    if (!xadesChoiceComplete()) {
+        return;
+    }
     const int item = RadioGroup1->itemIndex();
     if (item == kChooseSignatureType) {
         showSigTypePage();

@@ -165,6 +165,12 @@ class TMainForm : public QWidget {
     int requestSigType(Operation operation) const;
     // The engine name of the chosen digest when it needs signWithOptions, else empty.
     QString requestDigest() const;
+    // The engine name of the chosen XAdES profile, else empty.
+    QString requestProfile() const;
+    // True when the advanced page's XAdES choice can be signed; otherwise says why on the page.
+    bool xadesChoiceComplete();
+    // After a verification: the XAdES facts of the verified document on the status page.
+    void showXadesFacts(int code);
     void startWorker(int kind, bool signing);
     void finishOperation();
     void showStatus(bool signing, bool success, int code);
@@ -246,6 +252,11 @@ class TMainForm : public QWidget {
     RadioGroup* RadioGroup1 = nullptr;  // defaults or own type
     QLabel* lblDigest = nullptr;
     QComboBox* cbDigest = nullptr;  // kDigestAlgorithms, in their order
+    QLabel* lblXades = nullptr;
+    QComboBox* cbXades = nullptr;  // kXadesProfiles, in their order
+    QLabel* lblTsaUrl = nullptr;
+    QLineEdit* edTsaUrl = nullptr;      // the time-stamping authority for XAdES B-T
+    QLabel* lblXadesProblem = nullptr;  // why the page cannot go on, when it cannot
 
     QGroupBox* gbSigType = nullptr;
     QRadioButton* rbDetached = nullptr;
@@ -286,6 +297,7 @@ class TMainForm : public QWidget {
     QLabel* lblStatusErrCode = nullptr;
     QLabel* lblStatusErrDesc = nullptr;
     QLabel* lblStatusErrMsg = nullptr;
+    QLabel* lblStatusXades = nullptr;  // a verified XAdES signature's facts
     QGroupBox* gbDllSamples = nullptr;
     QPushButton* Button7 = nullptr;
     QPushButton* bLanCpp = nullptr;
