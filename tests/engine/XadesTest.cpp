@@ -521,5 +521,92 @@ TEST_F(XadesTest, AuthorityFaultsGiveNoSignature) {
     unsetenv("NOTAR2_TSA_TIMEOUT");
 }
 
+// The text between the first `open` after `after` and the next `close`, replaced.
+std::string withElementText(std::string xml, const std::string& after, const std::string& open,
+                            const std::string& close, const std::string& text) {
+    const auto start = xml.find(open, xml.find(after)) + open.size();
+    return xml.replace(start, xml.find(close, start) - start, text);
+}
+
+std::string elementText(const std::string& xml, const std::string& open, const std::string& close) {
+    const auto start = xml.find(open) + open.size();
+    return xml.substr(start, xml.find(close, start) - start);
+}
+
+// Each change to a B-T signature is caught by the engine's verification with its own code.
+// The signed properties are judged before the core signature (see XadesVerification.h), so
+// a changed certificate digest or signing time is named as such although the digest of the
+// signed properties breaks too.
+TEST_F(XadesTest, VerificationNamesEachChange) {
+    const std::string xml = signT(tsaUrl_);
+    ASSERT_FALSE(xml.empty());
+    ASSERT_EQ(engineVerifies(xml, "signed.xml"), 1) << engine_.errorMessage();
+    const std::string other = signT(tsaUrl_);
+    ASSERT_FALSE(other.empty());
+
+    const std::string time = "<xades:SigningTime>";
+    std::string secondChanged = xml;
+    char& second = secondChanged[secondChanged.find(time) + time.size() + 18];
+    second = second == '9' ? '8' : char(second + 1);
+    std::string referenceRemoved = xml;
+    const auto reference =
+        referenceRemoved.find(std::string("<ds:Reference Type=\"") + kSignedPropertiesType + "\"");
+    const auto referenceEnd = referenceRemoved.find("</ds:Reference>", reference) + 16;
+    referenceRemoved.erase(reference, referenceEnd - reference);
+    std::string dataChanged = xml;
+    const auto data = dataChanged.find('>', dataChanged.find("<Object")) + 1;
+    dataChanged[data] = dataChanged[data] == 'A' ? 'B' : 'A';
+
+    const std::string stamp = "<xades:EncapsulatedTimeStamp>";
+    const std::string stampEnd = "</xades:EncapsulatedTimeStamp>";
+    struct Change {
+        const char* name;
+        std::string xml;
+        int code;
+    };
+    const Change changes[] = {
+        {"signing time changed", secondChanged, -59},
+        {"signing time outside the certificate's validity",
+         withElementText(xml, "", time, "</xades:SigningTime>", "2001-01-01T00:00:00Z"), -61},
+        {"signing certificate digest of another certificate",
+         withElementText(xml, "<xades:CertDigest>", "<ds:DigestValue>", "</ds:DigestValue>",
+                         base64(sha("sha256", hierarchy_.intermediate.der()))),
+         -60},
+        {"reference to the signed properties removed", referenceRemoved, -58},
+        {"time-stamp token of another signature",
+         withElementText(xml, "", stamp, stampEnd, elementText(other, stamp, stampEnd)), -62},
+        {"signed data changed", dataChanged, -12},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        ASSERT_NE(change.xml, xml);
+        std::string status;
+        EXPECT_EQ(engineVerifies(change.xml, "changed.xml", &status), change.code)
+            << engine_.errorMessage();
+        EXPECT_EQ(status, "110X");
+    }
+}
+
+// A time-stamp whose authority the store does not trust (any more) is named as such.
+TEST_F(XadesTest, VerificationNamesAnUntrustedAuthority) {
+    CertificateSpec rootSpec = named("Second Test Root CA");
+    rootSpec.isCA = true;
+    const TestCertificate secondRoot = makeCertificate(rootSpec);
+    CertificateSpec spec = named("Second Test TSA");
+    spec.issuer = &secondRoot;
+    spec.extendedKeyUsages = {"timeStamping"};
+    spec.criticalExtendedKeyUsage = true;
+    const TimestampAuthority secondTsa(makeCertificate(spec));
+    const auto trusted = store_.addToRoot(secondRoot, "second-root");
+
+    const std::string xml = signT(secondTsa.url());
+    ASSERT_FALSE(xml.empty());
+    EXPECT_EQ(engineVerifies(xml, "signed.xml"), 1) << engine_.errorMessage();
+    std::filesystem::remove(trusted);
+    std::string status;
+    EXPECT_EQ(engineVerifies(xml, "signed.xml", &status), -63) << engine_.errorMessage();
+    EXPECT_EQ(status, "110X");
+}
+
 }  // namespace
 }  // namespace notar2::test

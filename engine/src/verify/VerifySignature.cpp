@@ -36,6 +36,7 @@
 #include "paths/PathFailures.h"
 #include "runtime/LastError.h"
 #include "runtime/Trace.h"
+#include "xades/XadesVerification.h"
 #include "xml/DocumentParser.h"
 #include "xml/IdAttributes.h"
 #include "xml/SafeParser.h"
@@ -191,6 +192,7 @@ int32_t verifyLoaded(DSIGSignature& signature, const DOMElement& signatureElemen
     signature.load();
     evaluation.hmac = toUtf8(signature.getAlgorithmURI()).find("#hmac-") != std::string::npos;
 
+    std::string certificateText;  // of the key the signature is checked with
     if (evaluation.hmac) {
         writeTrace("Is HMAC? Yes.\r\n");
         const char* given = evaluation.prop.hmacPassword;
@@ -211,7 +213,8 @@ int32_t verifyLoaded(DSIGSignature& signature, const DOMElement& signatureElemen
         const DOMElement* keyInfo = childSignatureElement(signatureElement, "KeyInfo");
         if (const DOMElement* certificate =
                 keyInfo != nullptr ? findSignatureElement(keyInfo, "X509Certificate") : nullptr) {
-            const std::string text = toUtf8(certificate->getTextContent());
+            certificateText = toUtf8(certificate->getTextContent());
+            const std::string& text = certificateText;
             evaluation.dialog.certificateText = text;
             evaluation.status[kTimePosition] = checkEncodedCertificateTime(text) ? '1' : '0';
             checkEncodedCertificateChain(text, evaluation.status, evaluation.prop.bCheckCRL != 0);
@@ -230,12 +233,23 @@ int32_t verifyLoaded(DSIGSignature& signature, const DOMElement& signatureElemen
     if (!undecodable.empty()) {
         return fail(kSignatureComputationFailed, undecodable);
     }
+    const auto xades = XadesVerification::find(signatureElement);
+    if (xades) {
+        const int32_t code = xades->checkSignedProperties(signature, certificateText);
+        if (code != kSuccess) {
+            return code;
+        }
+    }
     supplyBase64Transforms(signature);
     supplyEnvelopedTransforms(signature);
     writeTrace("Verifying signature...\r\n");
     const bool valid = signature.verify();
     writeTrace("Verify signature end.\r\n");
-    return valid ? kSuccess : fail(kSignatureInvalid, toUtf8(signature.getErrMsgs()));
+    if (!valid) {
+        return fail(xades ? xades->coreFailureCode(signature) : kSignatureInvalid,
+                    toUtf8(signature.getErrMsgs()));
+    }
+    return xades ? xades->checkTimestamps() : kSuccess;
 }
 
 int32_t evaluate(Evaluation& evaluation) {

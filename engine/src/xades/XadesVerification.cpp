@@ -1,0 +1,272 @@
+#include "xades/XadesVerification.h"
+
+#include <openssl/x509.h>
+#include <xsec/dsig/DSIGReference.hpp>
+#include <xsec/dsig/DSIGReferenceList.hpp>
+
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+#include "api/ResultCodes.h"
+#include "runtime/LastError.h"
+#include "xades/Digests.h"
+#include "xades/OpenSslHandles.h"
+#include "xades/SignatureValueText.h"
+#include "xades/TimestampAuthorityTrust.h"
+#include "xades/TimestampToken.h"
+#include "xades/XadesNames.h"
+#include "xml/XmlText.h"
+
+namespace notar2 {
+namespace {
+
+using xercesc::DOMElement;
+
+bool named(const DOMElement& element, const char* ns, const char* localName) {
+    return xercesc::XMLString::equals(element.getLocalName(), XmlText(localName)) &&
+           xercesc::XMLString::equals(element.getNamespaceURI(), XmlText(ns));
+}
+
+std::vector<const DOMElement*> children(const DOMElement* parent, const char* ns,
+                                        const char* localName) {
+    std::vector<const DOMElement*> found;
+    for (const DOMElement* child = parent != nullptr ? parent->getFirstElementChild() : nullptr;
+         child != nullptr; child = child->getNextElementSibling()) {
+        if (named(*child, ns, localName)) {
+            found.push_back(child);
+        }
+    }
+    return found;
+}
+
+const DOMElement* child(const DOMElement* parent, const char* ns, const char* localName) {
+    const auto found = children(parent, ns, localName);
+    return found.empty() ? nullptr : found.front();
+}
+
+const DOMElement* xadesChild(const DOMElement* parent, const char* localName) {
+    return child(parent, kXadesNamespace, localName);
+}
+
+std::string attribute(const DOMElement* element, const char* name) {
+    return element != nullptr ? toUtf8(element->getAttributeNS(nullptr, XmlText(name))) : "";
+}
+
+std::string text(const DOMElement* element) {
+    return element != nullptr ? toUtf8(element->getTextContent()) : "";
+}
+
+int32_t fail(int32_t code, const std::string& message) {
+    recordError(code, message);
+    return code;
+}
+
+X509Ptr certificateOf(const Bytes& der) {
+    const unsigned char* at = der.data();
+    return X509Ptr(d2i_X509(nullptr, &at, static_cast<long>(der.size())));
+}
+
+std::optional<int64_t> secondsOf(const ASN1_TIME* time) {
+    std::tm parts{};
+    if (time == nullptr || ASN1_TIME_to_tm(time, &parts) != 1) {
+        return std::nullopt;
+    }
+    return static_cast<int64_t>(timegm(&parts));
+}
+
+// An xsd:dateTime with its zone ("2026-12-15T17:40:00Z", "...T18:40:00.5+01:00") in seconds
+// since 1970; nothing for anything else, a time without zone included.
+std::optional<int64_t> parseDateTime(const std::string& value) {
+    std::tm parts{};
+    int consumed = 0;
+    if (std::sscanf(value.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%n", &parts.tm_year, &parts.tm_mon,
+                    &parts.tm_mday, &parts.tm_hour, &parts.tm_min, &parts.tm_sec, &consumed) != 6 ||
+        consumed != 19) {
+        return std::nullopt;
+    }
+    std::size_t at = 19;
+    if (at < value.size() && value[at] == '.') {
+        for (++at; at < value.size() && value[at] >= '0' && value[at] <= '9'; ++at) {
+        }
+    }
+    long offset = 0;
+    const std::string zone = value.substr(at);
+    if (zone != "Z") {
+        int hours = 0, minutes = 0;
+        int zoneLength = 0;
+        if (zone.size() != 6 || (zone[0] != '+' && zone[0] != '-') ||
+            std::sscanf(zone.c_str() + 1, "%2d:%2d%n", &hours, &minutes, &zoneLength) != 2 ||
+            zoneLength != 5) {
+            return std::nullopt;
+        }
+        offset = (zone[0] == '-' ? -1 : 1) * (hours * 3600L + minutes * 60L);
+    }
+    parts.tm_year -= 1900;
+    parts.tm_mon -= 1;
+    return static_cast<int64_t>(timegm(&parts)) - offset;
+}
+
+std::string referenceUri(const DSIGReference& reference) {
+    const XMLCh* uri = reference.getURI();
+    return uri != nullptr ? toUtf8(uri) : "";
+}
+
+// The reference that covers the signed properties, or null.
+const DSIGReference* propertiesReference(const DSIGSignature& signature,
+                                         const std::string& propertiesId) {
+    const DSIGReferenceList* references = signature.getReferenceList();
+    for (DSIGReferenceList::size_type i = 0;
+         !propertiesId.empty() && references != nullptr && i < references->getSize(); ++i) {
+        if (referenceUri(*references->item(i)) == "#" + propertiesId) {
+            return references->item(i);
+        }
+    }
+    return nullptr;
+}
+
+// True when one of the Cert elements of SigningCertificate(V2) names `certificate` by its
+// digest.
+bool namesCertificate(const DOMElement* signingCertificate, const Bytes& certificate) {
+    for (const DOMElement* cert : children(signingCertificate, kXadesNamespace, "Cert")) {
+        const DOMElement* certDigest = xadesChild(cert, "CertDigest");
+        const DOMElement* method = child(certDigest, kSignatureNamespaceUri, "DigestMethod");
+        const EVP_MD* md = messageDigestOfUri(attribute(method, "Algorithm"));
+        Bytes expected;
+        if (md != nullptr &&
+            fromBase64(text(child(certDigest, kSignatureNamespaceUri, "DigestValue")), expected) &&
+            !expected.empty() && expected == digestOf(md, certificate)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// 1, or the failure of one time-stamp.
+int32_t checkTimestamp(const DOMElement& stamp, const DOMElement& signatureValue) {
+    const DOMElement* method = child(&stamp, kSignatureNamespaceUri, "CanonicalizationMethod");
+    const std::string c14n = method != nullptr ? attribute(method, "Algorithm") : kInclusiveC14n;
+    const auto covered = canonicalElement(signatureValue, c14n);
+    if (!covered) {
+        return fail(kTimestampInvalid, "The time-stamp names an unknown canonicalisation.");
+    }
+    Bytes der;
+    const auto encapsulated = children(&stamp, kXadesNamespace, "EncapsulatedTimeStamp");
+    if (encapsulated.size() != 1 || !fromBase64(text(encapsulated.front()), der)) {
+        return fail(kTimestampInvalid, "The time-stamp holds no token.");
+    }
+    const auto token = TimestampToken::fromDer(der);
+    if (!token) {
+        return fail(kTimestampInvalid, "The time-stamp token cannot be read.");
+    }
+    const EVP_MD* md = token->imprintDigest();
+    if (md == nullptr || token->imprint() != digestOf(md, *covered)) {
+        return fail(kTimestampInvalid, "The time-stamp is not over this signature value.");
+    }
+    X509* signer = token->signer();
+    const std::optional<int64_t> when = token->time();
+    if (signer == nullptr || !when) {
+        return fail(kTimestampInvalid, "The time-stamp token names no signer or time.");
+    }
+    // As when signing: the usage first, since OpenSSL's signature check demands it too.
+    std::string problem = timestampAuthorityProblem(signer, &*when);
+    if (problem.empty() && !token->signatureValid(problem)) {
+        return fail(kTimestampInvalid, "The time-stamp token's signature is not valid: " + problem);
+    }
+    return problem.empty() ? kSuccess : fail(kTimestampUntrusted, problem);
+}
+
+}  // namespace
+
+std::optional<XadesVerification> XadesVerification::find(const DOMElement& signatureElement) {
+    const std::string id = attribute(&signatureElement, "Id");
+    if (id.empty()) {
+        return std::nullopt;
+    }
+    for (const DOMElement* object : children(&signatureElement, kSignatureNamespaceUri, "Object")) {
+        for (const DOMElement* qualifying :
+             children(object, kXadesNamespace, "QualifyingProperties")) {
+            if (attribute(qualifying, "Target") == "#" + id) {
+                return XadesVerification(signatureElement, *qualifying);
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+int32_t XadesVerification::checkSignedProperties(const DSIGSignature& signature,
+                                                 const std::string& certificateBase64) const {
+    const DOMElement* properties = xadesChild(qualifying_, "SignedProperties");
+    if (properties == nullptr ||
+        propertiesReference(signature, attribute(properties, "Id")) == nullptr) {
+        return fail(kXadesPropertiesUnsigned, "No reference of the signature covers them.");
+    }
+    const DOMElement* signatureProperties = xadesChild(properties, "SignedSignatureProperties");
+
+    Bytes der;
+    const X509Ptr certificate =
+        fromBase64(certificateBase64, der) && !der.empty() ? certificateOf(der) : nullptr;
+    if (!certificate) {
+        return fail(kXadesCertificateMismatch, "The signature carries no certificate.");
+    }
+    const DOMElement* signingCertificate = xadesChild(signatureProperties, "SigningCertificateV2");
+    if (signingCertificate == nullptr) {
+        signingCertificate = xadesChild(signatureProperties, "SigningCertificate");
+    }
+    if (!namesCertificate(signingCertificate, der)) {
+        return fail(kXadesCertificateMismatch,
+                    "The signed properties do not name the certificate of the signature.");
+    }
+
+    const DOMElement* signingTime = xadesChild(signatureProperties, "SigningTime");
+    if (signingTime != nullptr) {
+        const auto time = parseDateTime(text(signingTime));
+        const auto notBefore = secondsOf(X509_get0_notBefore(certificate.get()));
+        const auto notAfter = secondsOf(X509_get0_notAfter(certificate.get()));
+        if (!time || !notBefore || !notAfter || *time < *notBefore || *time > *notAfter) {
+            return fail(kXadesSigningTimeOutside, "Signing time: " + text(signingTime));
+        }
+    }
+    return kSuccess;
+}
+
+int32_t XadesVerification::coreFailureCode(const DSIGSignature& signature) const {
+    const DOMElement* properties = xadesChild(qualifying_, "SignedProperties");
+    const DSIGReference* covering = propertiesReference(signature, attribute(properties, "Id"));
+    const DSIGReferenceList* references = signature.getReferenceList();
+    bool propertiesFail = false;
+    for (DSIGReferenceList::size_type i = 0; references != nullptr && i < references->getSize();
+         ++i) {
+        const DSIGReference* reference = references->item(i);
+        bool matches = false;
+        try {
+            matches = reference->checkHash();
+        } catch (...) {
+            matches = false;
+        }
+        if (!matches && reference != covering) {
+            return kSignatureInvalid;
+        }
+        propertiesFail = propertiesFail || !matches;
+    }
+    return propertiesFail ? kXadesPropertiesChanged : kSignatureInvalid;
+}
+
+int32_t XadesVerification::checkTimestamps() const {
+    const DOMElement* signatureValue = signatureValueElement(*signature_);
+    const DOMElement* unsignedProperties =
+        xadesChild(xadesChild(qualifying_, "UnsignedProperties"), "UnsignedSignatureProperties");
+    for (const DOMElement* stamp :
+         children(unsignedProperties, kXadesNamespace, "SignatureTimeStamp")) {
+        if (signatureValue == nullptr) {
+            return fail(kTimestampInvalid, "The signature has no value.");
+        }
+        const int32_t code = checkTimestamp(*stamp, *signatureValue);
+        if (code != kSuccess) {
+            return code;
+        }
+    }
+    return kSuccess;
+}
+
+}  // namespace notar2
