@@ -57,7 +57,10 @@ typedef struct NOTAR_PROP {
     unsigned char bCheckCRL;
     /* Id values for the signed elements, separated by ";"; NULL or "" lets the engine choose. */
     const char* cURIId;
-    /* Accepted and carried; no operation reads it. */
+    /* The Id of a XAdES signature (signWithOptions with a XAdES profile), which its signed
+     * properties target: an XML name of ASCII letters, digits, '_', '-' and '.', not starting
+     * with a digit, '-' or '.' (else -44).  NULL or "" lets the engine choose a unique one.
+     * No other request reads it. */
     const char* cSigId;
     /* Non-empty: the HMAC key.  NULL or "": sign with a certificate the user picks. */
     const char* hmacPassword;
@@ -93,11 +96,31 @@ typedef struct NOTAR_OPTIONS {
     /* Version 2.  The signature's profile: NULL or "" for a plain XML signature (the
      * default), "xades-b" for XAdES baseline B (the signing certificate and time signed
      * with the data), "xades-t" for baseline T (B with a time-stamp over the signature value
-     * from the time-stamping authority at timestampUrl), in any letter case.  A XAdES profile
-     * needs a certificate key: with an HMAC password it is refused (-53), and "xades-t"
-     * without timestampUrl is refused (-54), both before any dialog. */
+     * from the time-stamping authority at timestampUrl), in any letter case; another value
+     * gives -48.  A XAdES profile needs a certificate key: with an HMAC password it is
+     * refused (-53), and "xades-t" without an http:// or https:// timestampUrl is refused
+     * (-54), both before any dialog.
+     *
+     * A XAdES signature carries an Id (see NOTAR_PROP.cSigId), an Id on each data reference,
+     * and a ds:Object with xades:QualifyingProperties (namespace
+     * http://uri.etsi.org/01903/v1.3.2#): SigningTime (UTC), SigningCertificateV2 (the
+     * certificate's digest under digestAlgorithm) and a DataObjectFormat with the MIME type
+     * of each data reference, all signed by a Reference of Type
+     * http://uri.etsi.org/01903#SignedProperties.  "xades-t" adds a SignatureTimeStamp over
+     * the SignatureValue element (inclusive C14N 1.0, SHA-256 imprint).  When the authority
+     * cannot be reached (-55), answers something unusable (-56) or is not trusted for
+     * time-stamping through the store's ROOT (-57), no signature comes back (xml NULL).  The
+     * environment variable NOTAR2_TSA_TIMEOUT (seconds) bounds the exchange with the
+     * authority; without it the engine's usual download limits apply.
+     *
+     * verifySignature() checks a XAdES signature on top of the core signature: -58 when no
+     * reference covers the signed properties, -59 when only they were changed, -60 when they
+     * name another certificate, -61 for a signing time outside the certificate's validity,
+     * -62 for a time-stamp not over this signature value or not validly signed, -63 for a
+     * time-stamp whose authority is not trusted. */
     const char* profile;
-    /* The time-stamping authority's http:// or https:// address (RFC 3161). */
+    /* The time-stamping authority's http:// or https:// address (RFC 3161); read only with
+     * "xades-t". */
     const char* timestampUrl;
 } NOTAR_OPTIONS;
 
