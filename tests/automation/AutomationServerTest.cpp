@@ -11,6 +11,7 @@
 #include "ScratchDir.h"
 #include "ScriptDriver.h"
 #include "Verifiers.h"
+#include "XadesChecks.h"
 #include "notar2/com/Bstr.h"
 #include "notar2/com/ClassLoader.h"
 #include "notar2/com/Registry.h"
@@ -333,6 +334,52 @@ TEST_F(AutomationServerTest, SignsWithTheDigestAlgorithmItIsGiven) {
     EXPECT_EQ(refused.error, "-48");
     EXPECT_EQ(refused.status, "");
     EXPECT_EQ(refused.xml, "");
+}
+
+// Profile and TimestampUrl, reached by name: a XAdES B-T signature over a loopback
+// time-stamping authority that xmlsec1 and `openssl ts -verify` accept, and the engine's
+// refusals of what cannot be signed.
+TEST_F(AutomationServerTest, SignsXadesWithTheProfileItIsGiven) {
+    const HierarchyTimestamping timestamping(hierarchy_);
+    Variant prop = newProp(path("order.xml"));
+    ScriptDriver request(prop);
+    ASSERT_EQ(request.put(u"xmlNodePaths", text("0;X;")), S_OK);
+    ASSERT_EQ(request.put(u"sigType", number(1)), S_OK);
+    ASSERT_EQ(request.put(u"DigestAlgorithm", text("sha256")), S_OK);
+    ASSERT_EQ(request.put(u"profile", text("XAdES-T")), S_OK);
+    ASSERT_EQ(request.put(u"TimestampUrl", text(timestamping.authority.url())), S_OK);
+    const Answer answer = run(u"Sign", prop);
+    ASSERT_EQ(answer.error, "1") << answer.status;
+    EXPECT_EQ(timestamping.authority.requestCount(), 1);
+    const fs::path signedFile = scratch_.write("signed.xml", answer.xml);
+    const ProgramRun core = xmlsecVerifyXades(signedFile, hierarchy_, {"item"});
+    EXPECT_EQ(core.exitCode, 0) << core.output;
+    const ProgramRun token =
+        opensslVerifyTimestamp(signedFile, hierarchy_, timestamping.certificate);
+    EXPECT_TRUE(timestampVerified(token)) << token.output;
+    EXPECT_EQ(run(u"Verify", newProp(signedFile.string())).error, "1");
+
+    struct Refusal {
+        const char* profile;
+        const char* url;
+        bool password;
+        const char* error;
+    };
+    for (const Refusal& r :
+         {Refusal{"xades-t", "", false, "-54"}, Refusal{"xades-b", "", true, "-53"},
+          Refusal{"xades-q", "", false, "-48"}}) {
+        SCOPED_TRACE(r.error);
+        ASSERT_EQ(request.put(u"cFileNames", text(path("order.xml"))), S_OK);
+        ASSERT_EQ(request.put(u"xmlNodePaths", text("0;X;")), S_OK);
+        ASSERT_EQ(request.put(u"Profile", text(r.profile)), S_OK);
+        ASSERT_EQ(request.put(u"TimestampUrl", text(r.url)), S_OK);
+        if (r.password) {
+            ASSERT_EQ(request.put(u"hmacPassword", text(kPassword)), S_OK);
+        }
+        const Answer refused = run(u"Sign", prop);
+        EXPECT_EQ(refused.error, r.error);
+        EXPECT_EQ(refused.xml, "");
+    }
 }
 
 // Callers compiled against the first Notar2COM.h call IProp and INotar through their function

@@ -10,6 +10,7 @@
 #include "FilePermissions.h"
 #include "ScratchDir.h"
 #include "Verifiers.h"
+#include "XadesChecks.h"
 #include "httpd/CrlServer.h"
 #include "pki/TestPki.h"
 
@@ -523,6 +524,103 @@ TEST_F(CliTest, VerifyReportsTheAlgorithmsOfTheFirstSignatureOnly) {
             EXPECT_EQ(run.out.substr(method), c.reported) << run.out;
         }
         EXPECT_EQ(run.err, c.warnings);
+    }
+}
+
+TEST_F(CliTest, XadesSignaturesThatIndependentCheckersAccept) {
+    const HierarchyTimestamping timestamping(hierarchy_);
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        const char* profile;
+        bool stamped;
+    };
+    const Case kCases[] = {
+        {"B-B", {"--xades=b"}, "profile: XAdES B-B\n", false},
+        {"B-T",
+         {"--xades", "T", "--tsa", timestamping.authority.url()},
+         "profile: XAdES B-T\n",
+         true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const int requestsBefore = timestamping.authority.requestCount();
+        std::vector<std::string> sign = {
+            "sign", "-t", "enveloped", "-n", "0;X;", "--digest=sha256", "-o", "signed.xml"};
+        sign.insert(sign.end(), c.options.begin(), c.options.end());
+        sign.push_back("doc.xml");
+        const ProgramRun signing = notar2(sign);
+        ASSERT_EQ(signing.exitCode, 0) << signing.output;
+        EXPECT_EQ(timestamping.authority.requestCount(), requestsBefore + (c.stamped ? 1 : 0));
+        const std::string document = scratch_.read("signed.xml");
+        EXPECT_TRUE(contains(document, "QualifyingProperties")) << document;
+
+        const ProgramRun xmlsec =
+            xmlsecVerifyXades(scratch_.path() / "signed.xml", hierarchy_, {"a"});
+        EXPECT_EQ(xmlsec.exitCode, 0) << xmlsec.output;
+        if (c.stamped) {
+            const ProgramRun token = opensslVerifyTimestamp(scratch_.path() / "signed.xml",
+                                                            hierarchy_, timestamping.certificate);
+            EXPECT_TRUE(timestampVerified(token)) << token.output;
+        }
+
+        const SplitRun checking = notar2Split(scratch_, {"verify", "signed.xml"});
+        EXPECT_EQ(checking.exitCode, 0) << checking.out << checking.err;
+        const std::size_t profile = checking.out.find(c.profile);
+        ASSERT_NE(profile, std::string::npos) << checking.out;
+        const std::string facts = checking.out.substr(profile);
+        EXPECT_TRUE(contains(facts, "\nsigning time: 20")) << facts;
+        EXPECT_TRUE(
+            contains(facts,
+                     "\nsigning certificate: SigningCertificateV2 names the certificate that "
+                     "verified\n"))
+            << facts;
+        EXPECT_EQ(contains(facts, std::string("\ntime-stamp: 20")), c.stamped) << facts;
+        EXPECT_EQ(contains(facts, std::string(" from ") + kTimestampingSubject + "\n"), c.stamped)
+            << facts;
+        EXPECT_EQ(checking.err, "");
+    }
+
+    // A plain signature has no XAdES lines.
+    ASSERT_EQ(notar2({"sign", "-t", "enveloped", "-n", "0;X;", "-d", "sha256", "-o", "plain.xml",
+                      "doc.xml"})
+                  .exitCode,
+              0);
+    const ProgramRun plain = notar2({"verify", "plain.xml"});
+    EXPECT_EQ(plain.exitCode, 0) << plain.output;
+    EXPECT_FALSE(contains(plain.output, "profile:")) << plain.output;
+}
+
+TEST_F(CliTest, XadesOptionsThatCannotGoTogether) {
+    const std::string tsa = "http://127.0.0.1:9/tsa";
+    struct Case {
+        std::vector<std::string> options;
+        int exitCode;
+        const char* says;
+    };
+    const Case kCases[] = {
+        {{"--xades=t"}, 2, "--xades=t needs the time-stamping authority's --tsa=URL"},
+        {{"--xades=t", "--tsa="}, 2, "--xades=t needs"},
+        {{"--tsa", tsa}, 2, "--tsa is for --xades=t only"},
+        {{"--xades=b", "--tsa", tsa}, 2, "--tsa is for --xades=t only"},
+        {{"--xades=bt"}, 2, "unknown XAdES level 'bt'"},
+        // Only a certificate key signs XAdES: the engine refuses a password before asking it.
+        {{"--xades=b", "--password-file", "password"},
+         1,
+         "result: -53 XAdES needs a certificate key"},
+        // Nothing answers on the discard port.
+        {{"--xades=t", "--tsa", tsa}, 1, "result: -55 "},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.options[0] + " " + c.options.back());
+        std::vector<std::string> sign = {"sign", "-t", "enveloped", "-n",
+                                         "0;X;", "-o", "signed.xml"};
+        sign.insert(sign.end(), c.options.begin(), c.options.end());
+        sign.push_back("doc.xml");
+        const ProgramRun run = notar2(sign);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+        EXPECT_TRUE(contains(run.output, c.says)) << run.output;
+        EXPECT_FALSE(scratch_.exists("signed.xml"));
     }
 }
 

@@ -14,7 +14,14 @@ import sys
 import pytest
 
 import notar2
-from helpers import PASSWORD, renamed_object, write, xmlsec_verify
+from helpers import (
+    PASSWORD,
+    XADES_NAMESPACE,
+    openssl_verify_timestamp,
+    renamed_object,
+    write,
+    xmlsec_verify,
+)
 
 SOURCE_DIR = pathlib.Path(__file__).resolve().parents[2]
 
@@ -248,6 +255,56 @@ def test_an_unknown_digest_is_refused(engine, documents):
         "",
         None,
     )
+
+
+@pytest.mark.parametrize("profile, stamped", [(notar2.Profile.XADES_B, False), ("XAdES-T", True)])
+def test_sign_xades(profile, stamped, engine, documents, signer, timestamping):
+    result = engine.sign(
+        "doc.xml",
+        node_paths="0;X;",
+        sig_type=notar2.SigType.ENVELOPED,
+        digest="sha256",
+        profile=profile,
+        timestamp_url=timestamping.url if stamped else None,
+    )
+    assert result.code == 1
+    text = result.xml.decode("utf-8")
+    assert f'xmlns:xades="{XADES_NAMESPACE}"' in text or f'"{XADES_NAMESPACE}"' in text
+    assert ("SignatureTimeStamp" in text) == stamped
+
+    signed = write(documents, "signed.xml", result.xml)
+    code, output = xmlsec_verify(
+        signed,
+        id_elements=("a", f"{XADES_NAMESPACE}:SignedProperties"),
+        trusted=documents / "root.pem",
+        untrusted=documents / "intermediate.pem",
+    )
+    assert code == 0, output
+    if stamped:
+        code, output = openssl_verify_timestamp(
+            signed, trusted=documents / "root.pem", untrusted=timestamping.untrusted
+        )
+        assert code == 0 and "Verification: OK" in output, output
+    assert engine.verify(signed.name).code == 1
+
+
+def test_xades_refusals(engine, documents, signer):
+    cases = [
+        ({"hmac_password": PASSWORD, "profile": "xades-b"}, notar2.XadesError, -53),
+        ({"profile": notar2.Profile.XADES_T}, notar2.TimestampError, -54),
+        # Nothing answers on the discard port.
+        (
+            {"profile": "xades-t", "timestamp_url": "http://127.0.0.1:9/tsa"},
+            notar2.TimestampAuthorityError,
+            -55,
+        ),
+        ({"profile": "xades-x"}, notar2.UnsupportedOptionError, -48),
+    ]
+    for options, kind, code in cases:
+        with pytest.raises(kind) as raised:
+            engine.sign("doc.xml", node_paths="0;X;", sig_type=notar2.SigType.ENVELOPED,
+                        **options)
+        assert raised.value.code == code, options
 
 
 def test_options_record_versions():

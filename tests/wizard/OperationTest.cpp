@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -28,6 +29,7 @@
 
 #include "FilePermissions.h"
 #include "OperationFixture.h"
+#include "XadesChecks.h"
 #include "engine/ProgressThread.h"
 #include "httpd/CrlServer.h"
 #include "qt/ModalDriver.h"
@@ -264,6 +266,62 @@ TEST_F(OperationTest, SignsWithTheDigestChosenOnTheAdvancedPage) {
     close();
     EXPECT_NE(settingsText().find("\nDigestAlgorithm=sha256\n"), std::string::npos)
         << settingsText();
+}
+
+// XAdES B-T chosen on the advanced page: the page will not go on without the time-stamping
+// authority's address, the signature then passes xmlsec1 and `openssl ts -verify`, the status
+// page of its verification shows the XAdES facts, and the settings file keeps both choices.
+TEST_F(OperationTest, SignsXadesTimestampedChosenOnTheAdvancedPage) {
+    const notar2::test::HierarchyTimestamping timestamping(hierarchy);
+    const QString url = QString::fromStdString(timestamping.authority.url());
+    startWith({{"doc.xml", kDocument}});
+    next();
+    next();
+    ASSERT_EQ(page(), "TabSheet2");
+    control<QComboBox>("cbDigest")->setCurrentIndex(1);
+    auto* xades = control<QComboBox>("cbXades");
+    EXPECT_EQ(xades->currentText(), "None");
+    xades->setCurrentIndex(2);
+    EXPECT_EQ(xades->currentText(), "XAdES B-T (time-stamped)");
+    auto* problem = control<QLabel>("lblXadesProblem");
+    EXPECT_FALSE(problem->isVisible());
+    next();
+    EXPECT_EQ(page(), "TabSheet2");
+    EXPECT_TRUE(problem->isVisible());
+    EXPECT_TRUE(problem->text().contains("needs the address of a time-stamping authority"))
+        << problem->text().toStdString();
+    type("edTsaUrl", url);
+    walkToSummary();
+    EXPECT_FALSE(problem->isVisible());
+    run();
+    ASSERT_EQ(status(), signedStatus());
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('\n').toStdString();
+    EXPECT_EQ(timestamping.authority.requestCount(), 1);
+
+    const std::filesystem::path saved = scratch.path() / "signed.xml";
+    const auto core = notar2::test::xmlsecVerifyXades(saved, hierarchy);
+    EXPECT_EQ(core.exitCode, 0) << core.output;
+    const auto token =
+        notar2::test::opensslVerifyTimestamp(saved, hierarchy, timestamping.certificate);
+    EXPECT_TRUE(notar2::test::timestampVerified(token)) << token.output;
+
+    verifyInWizard(path("signed.xml"));
+    EXPECT_EQ(status(), validStatus());
+    auto* facts = control<QLabel>("lblStatusXades");
+    EXPECT_TRUE(facts->isVisible());
+    const QStringList lines = facts->text().split('\n');
+    ASSERT_EQ(lines.size(), 2) << facts->text().toStdString();
+    EXPECT_TRUE(lines[0].startsWith("XAdES B-T, signing time 20")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].startsWith("Time-stamp 20")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].endsWith(QString(" from ") + notar2::test::kTimestampingSubject))
+        << lines[1].toStdString();
+    expectStatusShownWhole(form());
+
+    close();
+    const std::string settings = settingsText();
+    EXPECT_NE(settings.find("\nXadesProfile=xades-t\n"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("\nTimestampUrl=" + url.toStdString() + "\n"), std::string::npos)
+        << settings;
 }
 
 TEST_F(OperationTest, AChangedDocumentIsNotValid) {
