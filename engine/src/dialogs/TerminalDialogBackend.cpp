@@ -88,14 +88,12 @@ class TerminalDialogBackend final : public DialogBackend {
     }
 
     std::string promptPassword() override {
-        write("Enter HMAC Passord: ");
-        return readHiddenLine().value_or("");
+        return readHiddenLine("Enter HMAC Passord: ").value_or("");
     }
 
     std::optional<Secret> promptPin(const std::string& tokenLabel) override {
-        write("Enter PIN for " + tokenLabel + ": ");
         // An empty answer cancels, as the end of input does: no token takes an empty PIN.
-        std::optional<std::string> pin = readHiddenLine();
+        std::optional<std::string> pin = readHiddenLine("Enter PIN for " + tokenLabel + ": ");
         if (!pin || pin->empty()) {
             return std::nullopt;
         }
@@ -127,8 +125,9 @@ class TerminalDialogBackend final : public DialogBackend {
         }
     }
 
-    // A line read with echo off, then a line end for the one the user typed unseen.
-    std::optional<std::string> readHiddenLine() const {
+    // A line read with echo off, then a line end for the one the user typed unseen.  Echo
+    // goes off before the prompt shows, so that nothing typed after it is echoed or flushed.
+    std::optional<std::string> readHiddenLine(const std::string& prompt) const {
         termios saved{};
         const bool terminal = tcgetattr(input_, &saved) == 0;
         if (terminal) {
@@ -136,6 +135,7 @@ class TerminalDialogBackend final : public DialogBackend {
             quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
             tcsetattr(input_, TCSAFLUSH, &quiet);
         }
+        write(prompt);
         std::optional<std::string> line = readLine();
         if (terminal) {
             tcsetattr(input_, TCSAFLUSH, &saved);
