@@ -1,6 +1,7 @@
 #include "tokens/Pkcs11Module.h"
 
 #include <dlfcn.h>
+#include <link.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -37,10 +38,13 @@ void registerExitHandler() {
 // When this library is unloaded before the process ends.
 __attribute__((destructor)) void finaliseOnUnload() { finaliseTokenModule(); }
 
-std::string loadedPath(void* symbol, const std::string& fallback) {
-    Dl_info info{};
-    if (dladdr(symbol, &info) != 0 && info.dli_fname != nullptr && *info.dli_fname != '\0') {
-        return info.dli_fname;
+// The file the loader mapped for `library`: the module as named, with its folder.  Not the
+// file that defines C_GetFunctionList, which for a proxy is the library behind it.
+std::string loadedPath(void* library, const std::string& fallback) {
+    link_map* map = nullptr;
+    if (dlinfo(library, RTLD_DI_LINKMAP, &map) == 0 && map != nullptr && map->l_name != nullptr &&
+        *map->l_name != '\0') {
+        return map->l_name;
     }
     return fallback;
 }
@@ -76,8 +80,7 @@ Pkcs11Module* Pkcs11Module::load(const std::string& path) {
         return nullptr;
     }
     registerExitHandler();
-    return new Pkcs11Module(library, functions,
-                            loadedPath(reinterpret_cast<void*>(getFunctionList), path));
+    return new Pkcs11Module(library, functions, loadedPath(library, path));
 }
 
 Pkcs11Module::~Pkcs11Module() {
