@@ -24,8 +24,12 @@ std::string dataObjectType(const DSIGReference& reference, xercesc::DOMDocument*
     }
     if (uri[0] == '#') {
         const xercesc::DOMElement* element = document->getElementById(XmlText(uri.substr(1)));
+        // Only the Objects that carry files name a type; an element of the signed document
+        // may have an attribute of that name for its own reasons.
         const XmlText mimeType("MimeType");
-        if (element != nullptr && element->hasAttributeNS(nullptr, mimeType)) {
+        if (element != nullptr && element->getNamespaceURI() == nullptr &&
+            xercesc::XMLString::equals(element->getLocalName(), XmlText("Object")) &&
+            element->hasAttributeNS(nullptr, mimeType)) {
             return knownOrOctets(toUtf8(element->getAttributeNS(nullptr, mimeType)));
         }
         return "text/xml";
