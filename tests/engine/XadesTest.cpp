@@ -364,7 +364,7 @@ class XadesTest : public SigningTest {
         ASSERT_FALSE(token.empty());
         const auto tokenFile = scratch_.write("token.der", std::string(token.begin(), token.end()));
         const std::string value = xml.canonical("/descendant::ds:Signature[1]/ds:SignatureValue");
-        ASSERT_EQ(value.rfind("<ds:SignatureValue xmlns:ds=", 0), 0u) << value;
+        ASSERT_EQ(value.rfind("<ds:SignatureValue ", 0), 0u) << value;
         const auto valueFile = scratch_.write("signature-value.c14n", value);
         const ProgramRun run =
             runProgram({"openssl", "ts", "-verify", "-in", tokenFile.string(), "-token_in", "-data",
@@ -473,6 +473,27 @@ TEST_F(XadesTest, AFirstVersionRecordSignsPlain) {
     ASSERT_EQ(result.error(), 1) << engine_.errorMessage();
     EXPECT_EQ(std::string(result.xml()).find(kXadesNs), std::string::npos);
     EXPECT_EQ(tsa_->requestCount(), 0);
+}
+
+// The time-stamp covers the signature value with the namespaces in scope where the signature
+// stands, as any reader of the document canonicalises it.
+TEST_F(XadesTest, TimestampsASignatureInsideNamespacedElements) {
+    const std::string document =
+        scratch_
+            .write(
+                "namespaced.xml",
+                "<r:root xmlns:r=\"urn:example:r\" xmlns=\"urn:example:d\"><a>alpha</a></r:root>")
+            .string();
+    const NOTAR_OPTIONS options = optionsFor("sha256", "xades-t", tsaUrl_.c_str());
+    const EngineResult result = engine_.signWithOptions(
+        request(document.c_str(), SIG_TYPE_ENVELOPED, "0;X;", false), &options);
+    ASSERT_EQ(result.error(), 1) << engine_.errorMessage();
+    const ParsedXml parsed(result.xml());
+    ASSERT_TRUE(parsed);
+    const std::string value = parsed.canonical("/descendant::ds:Signature[1]/ds:SignatureValue");
+    EXPECT_NE(value.find("xmlns=\"urn:example:d\""), std::string::npos) << value;
+    checkTimestamp(parsed);
+    EXPECT_EQ(engineVerifies(result.xml(), "signed.xml"), 1) << engine_.errorMessage();
 }
 
 // Each fault of the authority ends the request with its code and no signature at all.
