@@ -504,7 +504,8 @@ TEST_F(XadesTest, AuthorityFaultsGiveNoSignature) {
         closedUrl = gone.url();
     }
     // An authority whose certificate comes from a root the store does not trust.
-    CertificateSpec otherRootSpec = named("Other Test Root CA");
+    // Valid longer than what it issues, so that their validity nests whatever the clock does.
+    CertificateSpec otherRootSpec = validFor(named("Other Test Root CA"), -kDay, 10 * kYear);
     otherRootSpec.isCA = true;
     const TestCertificate otherRoot = makeCertificate(otherRootSpec);
     CertificateSpec otherSpec = named("Other Test TSA");
@@ -610,7 +611,8 @@ TEST_F(XadesTest, VerificationNamesEachChange) {
 
 // A time-stamp whose authority the store does not trust (any more) is named as such.
 TEST_F(XadesTest, VerificationNamesAnUntrustedAuthority) {
-    CertificateSpec rootSpec = named("Second Test Root CA");
+    // Valid longer than what it issues, so that their validity nests whatever the clock does.
+    CertificateSpec rootSpec = validFor(named("Second Test Root CA"), -kDay, 10 * kYear);
     rootSpec.isCA = true;
     const TestCertificate secondRoot = makeCertificate(rootSpec);
     CertificateSpec spec = named("Second Test TSA");
