@@ -8,8 +8,6 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
-#include <xercesc/util/PlatformUtils.hpp>
-
 #include <cctype>
 #include <ctime>
 #include <filesystem>
@@ -221,23 +219,7 @@ TimestampFacts timestampOf(const std::string& encapsulated) {
 std::string XadesFacts::profileName() const { return timestamp ? "XAdES B-T" : "XAdES B-B"; }
 
 std::optional<XadesFacts> readXadesFacts(const std::string& path) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) {
-        return std::nullopt;
-    }
-    // Every exception, which holds Xerces memory, is gone before Xerces stops.
-    try {
-        xercesc::XMLPlatformUtils::Initialize();
-    } catch (...) {
-        return std::nullopt;
-    }
-    std::optional<xades::XadesTexts> texts;
-    try {
-        texts = xades::scanXades(path);
-    } catch (...) {
-        // A broken document is the engine's to report.
-    }
-    xercesc::XMLPlatformUtils::Terminate();
+    const std::optional<xades::XadesTexts> texts = xades::scanXades(path);
     if (!texts) {
         return std::nullopt;
     }

@@ -1,20 +1,9 @@
 #include "XadesScan.h"
 
-#include <xercesc/framework/XMLPScanToken.hpp>
-#include <xercesc/sax/InputSource.hpp>
-#include <xercesc/sax/SAXParseException.hpp>
+#include <notar2/DocumentScan.h>
 #include <xercesc/sax2/Attributes.hpp>
-#include <xercesc/sax2/DefaultHandler.hpp>
-#include <xercesc/sax2/SAX2XMLReader.hpp>
-#include <xercesc/sax2/XMLReaderFactory.hpp>
-#include <xercesc/util/BinInputStream.hpp>
-#include <xercesc/util/SecurityManager.hpp>
 #include <xercesc/util/TransService.hpp>
 #include <xercesc/util/XMLString.hpp>
-#include <xercesc/util/XMLUni.hpp>
-
-#include <cstdio>
-#include <memory>
 
 namespace notar2::xades {
 namespace {
@@ -24,7 +13,6 @@ using xercesc::XMLString;
 constexpr char16_t kDsig[] = u"http://www.w3.org/2000/09/xmldsig#";
 constexpr char16_t kXades[] = u"http://uri.etsi.org/01903/v1.3.2#";
 constexpr char16_t kSignedPropertiesType[] = u"http://uri.etsi.org/01903#SignedProperties";
-constexpr XMLSize_t kEntityExpansionLimit = 10000;
 // No text the facts need comes near this; a hostile document cannot make us hold more.
 constexpr std::size_t kTextLimit = 1 << 20;
 
@@ -40,41 +28,10 @@ std::string utf8(const XMLCh* text) {
     return text == nullptr ? std::string() : utf8(text, XMLString::stringLen(text));
 }
 
-class FileStream final : public xercesc::BinInputStream {
-  public:
-    explicit FileStream(std::FILE* file) : file_(file) {}
-    ~FileStream() override { std::fclose(file_); }
-
-    XMLFilePos curPos() const override { return position_; }
-    XMLSize_t readBytes(XMLByte* buffer, XMLSize_t size) override {
-        const std::size_t read = std::fread(buffer, 1, size, file_);
-        position_ += read;
-        return read;
-    }
-    const XMLCh* getContentType() const override { return nullptr; }
-
-  private:
-    std::FILE* file_;
-    XMLFilePos position_ = 0;
-};
-
-class FileSource final : public xercesc::InputSource {
-  public:
-    explicit FileSource(std::string path) : path_(std::move(path)) {}
-
-    xercesc::BinInputStream* makeStream() const override {
-        std::FILE* file = std::fopen(path_.c_str(), "rb");
-        return file != nullptr ? new FileStream(file) : nullptr;
-    }
-
-  private:
-    std::string path_;
-};
-
 // Walks the first signature.  Its ds:SignedInfo decides whether to go on: without a
 // reference to signed properties the signature is not XAdES, and the rest (perhaps a large
 // enveloped file) is not read.
-class XadesHandler final : public xercesc::DefaultHandler {
+class XadesHandler final : public ScanHandler {
   public:
     void startElement(const XMLCh* uri, const XMLCh* localName, const XMLCh*,
                       const xercesc::Attributes& attributes) override {
@@ -165,10 +122,7 @@ class XadesHandler final : public xercesc::DefaultHandler {
         }
     }
 
-    void error(const xercesc::SAXParseException& problem) override { throw problem; }
-    void fatalError(const xercesc::SAXParseException& problem) override { throw problem; }
-
-    bool done() const { return done_; }
+    bool done() const override { return done_; }
     std::optional<XadesTexts> result() const {
         const bool complete = done_ && signatureDepth_ != 0 && !inSignedInfo_;
         return complete && qualifying_ ? std::optional<XadesTexts>(texts_) : std::nullopt;
@@ -198,28 +152,8 @@ class XadesHandler final : public xercesc::DefaultHandler {
 }  // namespace
 
 std::optional<XadesTexts> scanXades(const std::string& path) {
-    xercesc::SecurityManager limits;
-    limits.setEntityExpansionLimit(kEntityExpansionLimit);
-    const std::unique_ptr<xercesc::SAX2XMLReader> reader(
-        xercesc::XMLReaderFactory::createXMLReader());
-    reader->setFeature(xercesc::XMLUni::fgSAX2CoreNameSpaces, true);
-    reader->setFeature(xercesc::XMLUni::fgSAX2CoreValidation, false);
-    reader->setFeature(xercesc::XMLUni::fgXercesSchema, false);
-    reader->setFeature(xercesc::XMLUni::fgXercesLoadExternalDTD, false);
-    reader->setFeature(xercesc::XMLUni::fgXercesDisableDefaultEntityResolution, true);
-    reader->setProperty(xercesc::XMLUni::fgXercesSecurityManager, &limits);
     XadesHandler handler;
-    reader->setContentHandler(&handler);
-    reader->setErrorHandler(&handler);
-
-    const FileSource source(path);
-    xercesc::XMLPScanToken token;
-    if (reader->parseFirst(source, token)) {
-        while (!handler.done() && reader->parseNext(token)) {
-        }
-    }
-    reader->parseReset(token);
-    return handler.result();
+    return scanDocument(path, handler) ? handler.result() : std::nullopt;
 }
 
 }  // namespace notar2::xades

@@ -17,8 +17,8 @@ struct XadesTexts {
     std::string encapsulatedTimestamp;  // its first token, Base64 DER
 };
 
-// The texts of the first signature of `path` when it has xades:QualifyingProperties.  Throws
-// whatever the parser throws; the caller has started Xerces.
+// The texts of the first signature of `path` when it has xades:QualifyingProperties; nothing
+// for another document, or one that cannot be read.
 std::optional<XadesTexts> scanXades(const std::string& path);
 
 }  // namespace notar2::xades

@@ -1,5 +1,7 @@
 #include "api/SigningOptions.h"
 
+#include <notar2/AsciiCase.h>
+
 #include <cstddef>
 #include <cstring>
 #include <string_view>
@@ -8,19 +10,6 @@
 
 namespace notar2 {
 namespace {
-
-bool equalIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
 
 bool readDigest(const char* name, DigestAlgorithm& out) {
     if (name == nullptr || name[0] == '\0') {
@@ -37,7 +26,7 @@ bool readDigest(const char* name, DigestAlgorithm& out) {
         {"sha512", DigestAlgorithm::Sha512},
     };
     for (const auto& known : kDigests) {
-        if (equalIgnoringCase(name, known.name)) {
+        if (equalsIgnoringAsciiCase(name, known.name)) {
             out = known.digest;
             return true;
         }
@@ -50,11 +39,11 @@ bool readProfile(const char* name, SignatureProfile& out) {
         out = SignatureProfile::Plain;
         return true;
     }
-    if (equalIgnoringCase(name, "xades-b")) {
+    if (equalsIgnoringAsciiCase(name, "xades-b")) {
         out = SignatureProfile::XadesB;
         return true;
     }
-    if (equalIgnoringCase(name, "xades-t")) {
+    if (equalsIgnoringAsciiCase(name, "xades-t")) {
         out = SignatureProfile::XadesT;
         return true;
     }

@@ -1,7 +1,6 @@
 #include "keys/SigningKey.h"
 
 #include <openssl/evp.h>
-#include <xsec/dsig/DSIGConstants.hpp>
 #include <xsec/enc/OpenSSL/OpenSSLCryptoKeyHMAC.hpp>
 #include <xsec/enc/OpenSSL/OpenSSLCryptoKeyRSA.hpp>
 
@@ -50,8 +49,12 @@ HCRYPTPROV acquireDssContext() {
 }
 
 // The key object of a key handle: RSA, or EC when `ellipticCurve` allows it; null for a key
-// of another kind, which the signature methods cannot sign with.
-std::unique_ptr<XSECCryptoKey> keyObjectOf(HCRYPTKEY handle, bool ellipticCurve, KeyKind& kind) {
+// of another kind, which the signature methods cannot sign with.  A token key's object is
+// made from the certificate's public key, which is all that leaves the token, and signs
+// through `token`; a file key's from its private key.
+std::unique_ptr<XSECCryptoKey> keyObjectOf(HCRYPTKEY handle, bool ellipticCurve,
+                                           const std::shared_ptr<const TokenKeyHandle>& token,
+                                           KeyKind& kind) {
     auto getObject = NOTAR2_CERT_FUNCTION(CryptGetKeyObject);
     auto* pkey = getObject != nullptr ? static_cast<EVP_PKEY*>(getObject(handle)) : nullptr;
     if (pkey == nullptr) {
@@ -59,32 +62,18 @@ std::unique_ptr<XSECCryptoKey> keyObjectOf(HCRYPTKEY handle, bool ellipticCurve,
     }
     std::unique_ptr<XSECCryptoKey> key;
     if (EVP_PKEY_get_base_id(pkey) == EVP_PKEY_RSA) {
-        key = std::make_unique<OpenSSLCryptoKeyRSA>(pkey);  // takes a copy
+        if (token) {
+            key = std::make_unique<TokenRsaKey>(token, pkey);  // takes a reference
+        } else {
+            key = std::make_unique<OpenSSLCryptoKeyRSA>(pkey);  // takes a copy
+        }
         kind = KeyKind::Rsa;
     } else if (ellipticCurve && EVP_PKEY_get_base_id(pkey) == EVP_PKEY_EC) {
-        key = std::make_unique<EcSigningKey>(pkey);  // takes a reference
-        kind = KeyKind::EllipticCurve;
-    }
-    EVP_PKEY_free(pkey);
-    return key;
-}
-
-// The key object of a token key, from the certificate's public key, which is all that
-// leaves the token: RSA, or EC when `ellipticCurve` allows it; null for another kind.
-std::unique_ptr<XSECCryptoKey> tokenKeyObjectOf(const std::shared_ptr<const TokenKeyHandle>& token,
-                                                HCRYPTKEY handle, bool ellipticCurve,
-                                                KeyKind& kind) {
-    auto getObject = NOTAR2_CERT_FUNCTION(CryptGetKeyObject);
-    auto* pkey = getObject != nullptr ? static_cast<EVP_PKEY*>(getObject(handle)) : nullptr;
-    if (pkey == nullptr) {
-        return nullptr;
-    }
-    std::unique_ptr<XSECCryptoKey> key;
-    if (EVP_PKEY_get_base_id(pkey) == EVP_PKEY_RSA) {
-        key = std::make_unique<TokenRsaKey>(token, pkey);  // takes a reference
-        kind = KeyKind::Rsa;
-    } else if (ellipticCurve && EVP_PKEY_get_base_id(pkey) == EVP_PKEY_EC) {
-        key = std::make_unique<TokenEcKey>(token);
+        if (token) {
+            key = std::make_unique<TokenEcKey>(token);
+        } else {
+            key = std::make_unique<EcSigningKey>(pkey);  // takes a reference
+        }
         kind = KeyKind::EllipticCurve;
     }
     EVP_PKEY_free(pkey);
@@ -193,9 +182,9 @@ int acquireSigningKey(const NOTAR_PROP& prop, const SigningOptions& options, cha
     if (place == KeyPlace::Token) {
         // The handle and the logged-in context live as long as the key object needs them.
         key.tokenKey_ = std::make_shared<TokenKeyHandle>(std::exchange(key.keyContext_, 0), handle);
-        object = tokenKeyObjectOf(key.tokenKey_, handle, options.ellipticCurveKeys, key.kind_);
+        object = keyObjectOf(handle, options.ellipticCurveKeys, key.tokenKey_, key.kind_);
     } else {
-        object = keyObjectOf(handle, options.ellipticCurveKeys, key.kind_);
+        object = keyObjectOf(handle, options.ellipticCurveKeys, nullptr, key.kind_);
         if (destroyKey != nullptr) {
             destroyKey(handle);
         }

@@ -1,5 +1,6 @@
 #include "xades/XadesRequest.h"
 
+#include <notar2/AsciiCase.h>
 #include <openssl/rand.h>
 
 #include <random>
@@ -10,23 +11,10 @@
 namespace notar2 {
 namespace {
 
-bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        if (lower(text[i]) != prefix[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // The authority is reached with the engine's HTTP client, which speaks these two only.
 bool usableAuthority(const std::string& url) {
     for (std::string_view scheme : {"http://", "https://"}) {
-        if (startsWithIgnoringCase(url, scheme) && url.size() > scheme.size()) {
+        if (startsWithIgnoringAsciiCase(url, scheme) && url.size() > scheme.size()) {
             return true;
         }
     }
