@@ -292,6 +292,16 @@ TEST_F(SignFilesTest, SeveralFilesFailures) {
         engine_.sign(request(list.c_str(), SIG_TYPE_ENVELOPING, "0;5;X;@", true));
     EXPECT_EQ(nowhere.error(), 0) << "a walk to no element";
     EXPECT_EQ(nowhere.xml(), nullptr);
+
+    // XML members alone, none with an entry that selects an element: nothing would be signed.
+    const fs::path other = scratch_.write("other.xml", "<other/>");
+    const std::string onlyXml = xml_.string() + ";" + other.string();
+    for (const char* entries : {static_cast<const char*>(nullptr), "@@", "0;@"}) {
+        const EngineResult nothing =
+            engine_.sign(request(onlyXml.c_str(), SIG_TYPE_ENVELOPING, entries, true));
+        EXPECT_EQ(nothing.error(), -47) << (entries != nullptr ? entries : "null");
+        EXPECT_EQ(nothing.xml(), nullptr);
+    }
 }
 
 class SignUrlTest : public SigningTest {

@@ -2,6 +2,7 @@
 // (one Object each: an XML member's document element, whose chosen elements are referenced,
 // or any other file in Base64).
 #include <xsec/dsig/DSIGReference.hpp>
+#include <xsec/dsig/DSIGReferenceList.hpp>
 
 #include <string>
 #include <vector>
@@ -124,6 +125,14 @@ std::optional<ResultText> signFiles(const NOTAR_PROP& prop, const SigningOptions
                 const std::string id = ids.next();
                 carried.add(object, id, member);
                 signature.addReference("#" + id)->appendBase64Transform();
+            }
+            // XML members whose entries select nothing are carried but not signed.  When that
+            // is every member, the signature would vouch for nothing at all.
+            if (signature->getReferenceList()->getSize() == 0) {
+                recordError(kXmlFileWithoutNodePaths,
+                            "No node path selects an element of the XML files.");
+                code = kXmlFileWithoutNodePaths;
+                return std::nullopt;
             }
         } else {
             for (const std::string& member : members) {
