@@ -1,5 +1,7 @@
 #include "CrlServer.h"
 
+#include "LoopbackListener.h"
+
 #include <arpa/inet.h>
 #include <linux/sockios.h>
 #include <netinet/in.h>
@@ -15,6 +17,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <system_error>
@@ -82,23 +85,8 @@ class CrlServer::Impl {
             answer(withoutLeadingSlash(request.path), request.remote_port, response);
         });
 
-        port_ = server_.bind_to_any_port(kHost);
-        if (port_ <= 0) {
-            throw std::runtime_error("cannot listen on 127.0.0.1");
-        }
-        listener_ = std::thread([this] {
-            server_.listen_after_bind();
-            listenerDone_ = true;
-        });
-        // stop() is ignored until the accept loop has started, so the destructor could
-        // otherwise miss a server that had not got that far.
-        while (!server_.is_running() && !listenerDone_) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        if (listenerDone_) {
-            listener_.join();
-            throw std::runtime_error("the server on 127.0.0.1 stopped at once");
-        }
+        listener_ = std::make_unique<LoopbackListener>(server_);
+        port_ = listener_->port();
     }
 
     ~Impl() {
@@ -107,8 +95,7 @@ class CrlServer::Impl {
             stopping_ = true;
         }
         wake_.notify_all();
-        server_.stop();
-        listener_.join();
+        listener_.reset();
     }
 
     Impl(const Impl&) = delete;
@@ -196,8 +183,8 @@ class CrlServer::Impl {
             case Behaviour::Reset:
                 response.set_content_provider(
                     route.body->size(), kCrlType,
-                    [this, body = route.body, peerPort = remotePort](
-                        std::size_t, std::size_t, httplib::DataSink& sink) {
+                    [this, body = route.body, peerPort = remotePort](std::size_t, std::size_t,
+                                                                     httplib::DataSink& sink) {
                         return sendHalfAndReset(peerPort, *body, sink);
                     });
                 return;
@@ -264,8 +251,7 @@ class CrlServer::Impl {
     }
 
     httplib::Server server_;
-    std::thread listener_;
-    std::atomic<bool> listenerDone_{false};
+    std::unique_ptr<LoopbackListener> listener_;  // started once the routes are set
     int port_ = 0;
 
     mutable std::mutex mutex_;

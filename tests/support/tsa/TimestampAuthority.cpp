@@ -17,11 +17,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <utility>
 
+#include "LoopbackListener.h"
 #include "OpenSslPtr.h"
 
 namespace notar2::test {
@@ -151,23 +153,8 @@ class TimestampAuthority::Impl {
             answer(request, response);
         });
 
-        port_ = server_.bind_to_any_port(kHost);
-        if (port_ <= 0) {
-            throw std::runtime_error("cannot listen on 127.0.0.1");
-        }
-        listener_ = std::thread([this] {
-            server_.listen_after_bind();
-            listenerDone_ = true;
-        });
-        // stop() is ignored until the accept loop has started, so the destructor could
-        // otherwise miss a server that had not got that far.
-        while (!server_.is_running() && !listenerDone_) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        if (listenerDone_) {
-            listener_.join();
-            throw std::runtime_error("the server on 127.0.0.1 stopped at once");
-        }
+        listener_ = std::make_unique<LoopbackListener>(server_);
+        port_ = listener_->port();
     }
 
     ~Impl() {
@@ -176,8 +163,7 @@ class TimestampAuthority::Impl {
             stopping_ = true;
         }
         wake_.notify_all();
-        server_.stop();
-        listener_.join();
+        listener_.reset();
     }
 
     Impl(const Impl&) = delete;
@@ -342,8 +328,7 @@ class TimestampAuthority::Impl {
     const std::vector<TestCertificate> chain_;
 
     httplib::Server server_;
-    std::thread listener_;
-    std::atomic<bool> listenerDone_{false};
+    std::unique_ptr<LoopbackListener> listener_;  // started once the routes are set
     int port_ = 0;
 
     mutable std::mutex mutex_;
