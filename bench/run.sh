@@ -16,6 +16,8 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=bench/lib.sh
+source "$root/bench/lib.sh"
 build=$(cd "${1:-$root/build-perf}" && pwd)
 runs=${2:-3}
 large_mb=${NOTAR2_BENCH_LARGE_MB:-500}
@@ -43,8 +45,7 @@ echo "== notar2: $("$notar2" version | head -n 1)"
 echo "== xmlsec1: $(xmlsec1 --version)"
 
 # --- key material: one test certificate for both tools ------------------------------------
-NOTAR2_CERT=$("$notar2" store make-test-ca --name Bench 2>/dev/null | tail -n 1)
-export NOTAR2_CERT
+make_test_store "$notar2"
 openssl x509 -in "store/MY/$NOTAR2_CERT.pem" -out cert.pem
 openssl pkey -in "store/MY/$NOTAR2_CERT.pem" -out key.pem
 cat store/ROOT/*.pem > root.pem
@@ -54,15 +55,7 @@ echo "== making inputs in $work"
 head -c 50M /dev/urandom > data50.bin
 head -c "${large_mb}M" /dev/urandom > "data$large_mb.bin"
 for i in 0 1 2 3 4 5 6 7 8 9; do head -c 5M /dev/urandom > "part$i.bin"; done
-# About 20 MB of small records, ended by the closing tag on a line of its own.
-awk 'BEGIN {
-    print "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-    print "<records xmlns:x=\"urn:example:x\">"
-    for (i = 0; i < 215000; i++)
-        printf "  <record n=\"%d\" x:kind=\"%d\"><name>Name %d</name><value>%d</value></record>\n",
-               i, i % 3, i, (i * 7919) % 10007
-    print "</records>"
-}' > doc20.xml
+records_document 215000 > doc20.xml  # about 20 MB
 cat > small.xml <<'XML'
 <?xml version="1.0" encoding="UTF-8"?>
 <order number="2026-0042">
@@ -181,19 +174,6 @@ add_job "sign ten 5 MB files enveloping" 50 \
     "$notar2 sign -t enveloping -o ours_ten.xml ${parts[*]}" \
     "bash xmlsec_enveloping.sh theirs_ten.xml ${parts[*]}"
 
-# One timed run: appends "seconds KiB" to FILE.  The job must succeed.
-measure() {  # FILE COMMAND
-    local file=$1 command=$2 start end
-    start=$(date +%s%N)
-    if ! /usr/bin/time -f '%M' -o rss.txt bash -c "$command" >out.txt 2>&1; then
-        echo "bench/run.sh: failed: $command" >&2
-        cat out.txt >&2
-        exit 1
-    fi
-    end=$(date +%s%N)
-    echo "$(( (end - start) / 1000 )) $(tail -n 1 rss.txt)" >> "$file"
-}
-
 echo "== running ($runs rounds, the two tools alternating)"
 for ((run = 1; run <= runs; run++)); do
     for i in "${!jobs[@]}"; do
@@ -211,11 +191,6 @@ for ((run = 1; run <= runs; run++)); do
     done
     echo "   round $run done"
 done
-
-median() {  # FILE COLUMN
-    awk -v c="$2" '{print $c}' "$1" | sort -n | awk '{v[NR] = $1} END {
-        print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
 
 # --- floors: SHA-1 and a plain Base64 encode of the same bytes ----------------------------
 sha1_mbs=$(openssl speed -seconds 2 -bytes 1048576 sha1 2>/dev/null |
