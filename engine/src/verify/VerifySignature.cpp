@@ -75,11 +75,8 @@ class VerifyContext {
     HCRYPTPROV context_ = 0;
 };
 
-// The first element below `from`, in document order, with this local name in the signature
-// namespace.
-const DOMElement* findSignatureElement(const DOMNode* from, const char* localName) {
-    const XmlText name(localName);
-    const XmlText ns(kSignatureNamespace);
+// The first element below `from`, in document order, with this local name and namespace.
+const DOMElement* findElement(const DOMNode* from, const XMLCh* localName, const XMLCh* ns) {
     for (const DOMNode* child = from->getFirstChild(); child != nullptr;
          child = child->getNextSibling()) {
         if (child->getNodeType() != DOMNode::ELEMENT_NODE &&
@@ -87,15 +84,21 @@ const DOMElement* findSignatureElement(const DOMNode* from, const char* localNam
             continue;
         }
         if (child->getNodeType() == DOMNode::ELEMENT_NODE && child->getLocalName() != nullptr &&
-            xercesc::XMLString::equals(child->getLocalName(), name) &&
+            xercesc::XMLString::equals(child->getLocalName(), localName) &&
             xercesc::XMLString::equals(child->getNamespaceURI(), ns)) {
             return static_cast<const DOMElement*>(child);
         }
-        if (const DOMElement* found = findSignatureElement(child, localName)) {
+        if (const DOMElement* found = findElement(child, localName, ns)) {
             return found;
         }
     }
     return nullptr;
+}
+
+// The first element below `from`, in document order, with this local name in the signature
+// namespace.  The names are converted once, not at every element of the walk.
+const DOMElement* findSignatureElement(const DOMNode* from, const char* localName) {
+    return findElement(from, XmlText(localName), XmlText(kSignatureNamespace));
 }
 
 // The child of `parent` with this local name in the signature namespace.
