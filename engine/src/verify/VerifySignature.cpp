@@ -16,6 +16,7 @@
 #include <xsec/framework/XSECProvider.hpp>
 #include <xsec/utils/XSECPlatformUtils.hpp>
 
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -26,6 +27,7 @@
 
 #include "api/EngineStrings.h"
 #include "api/ResultCodes.h"
+#include "c14n/CanonicalTransforms.h"
 #include "certs/CertFunctions.h"
 #include "certs/CertificateChecks.h"
 #include "certs/CertificateStatus.h"
@@ -36,6 +38,7 @@
 #include "paths/PathFailures.h"
 #include "runtime/LastError.h"
 #include "runtime/Trace.h"
+#include "verify/StreamedReferences.h"
 #include "xades/XadesVerification.h"
 #include "xml/DocumentParser.h"
 #include "xml/IdAttributes.h"
@@ -182,6 +185,10 @@ std::string ambiguousReference(const DSIGSignature& signature, const std::set<st
     return {};
 }
 
+// What a verification answers when the texts taken while parsing cannot stand in for the
+// tree's: the document is parsed again, keeping everything, and verified from the start.
+constexpr int32_t kParseAgain = INT32_MIN;
+
 struct Evaluation {
     const NOTAR_PROP& prop;
     char* status;
@@ -189,10 +196,15 @@ struct Evaluation {
     bool hmac = false;
 };
 
-// From loading the signature to the verdict: 1, or the code of the failure.
+// From loading the signature to the verdict: 1, or the code of the failure.  `streamed`
+// (or null) holds the digests of the texts diverted while parsing.
 int32_t verifyLoaded(DSIGSignature& signature, const DOMElement& signatureElement,
-                     const std::set<std::string>& twice, Evaluation& evaluation) {
+                     const std::set<std::string>& twice, Evaluation& evaluation,
+                     StreamedReferences* streamed) {
     signature.load();
+    if (streamed != nullptr && !streamed->matches(signature)) {
+        return kParseAgain;  // before anything is asked or checked
+    }
     evaluation.hmac = toUtf8(signature.getAlgorithmURI()).find("#hmac-") != std::string::npos;
 
     std::string certificateText;  // of the key the signature is checked with
@@ -245,30 +257,31 @@ int32_t verifyLoaded(DSIGSignature& signature, const DOMElement& signatureElemen
     }
     supplyBase64Transforms(signature);
     supplyEnvelopedTransforms(signature);
+    supplyCanonicalTransforms(signature);
     writeTrace("Verifying signature...\r\n");
-    const bool valid = signature.verify();
+    std::string messages;
+    const bool valid =
+        streamed != nullptr ? streamed->verify(signature, messages) : signature.verify();
     writeTrace("Verify signature end.\r\n");
     if (!valid) {
-        return fail(xades ? xades->coreFailureCode(signature) : kSignatureInvalid,
-                    toUtf8(signature.getErrMsgs()));
+        if (streamed == nullptr) {
+            messages = toUtf8(signature.getErrMsgs());
+        }
+        std::function<bool(const DSIGReference&)> digestMatches;
+        if (streamed != nullptr) {
+            digestMatches = [streamed](const DSIGReference& r) { return streamed->checkHash(r); };
+        }
+        return fail(xades ? xades->coreFailureCode(signature, digestMatches) : kSignatureInvalid,
+                    messages);
     }
     return xades ? xades->checkTimestamps() : kSuccess;
 }
 
-int32_t evaluate(Evaluation& evaluation) {
-    const VerifyContext dss(PROV_DSS);
-    if (!dss) {
-        return fail(kDssContextFailed);
-    }
-    const VerifyContext rsa(PROV_RSA_FULL);
-    if (!rsa) {
-        return fail(kRsaContextFailed);
-    }
-
-    if (evaluation.prop.cFileNames == nullptr) {
-        return fail(kXmlParseFailed, "No document was named.");
-    }
+// Parses and verifies the document; with `streamed`, carried texts are digested while parsing
+// instead of being kept, and kParseAgain says that the document must be verified without.
+int32_t evaluateDocument(Evaluation& evaluation, StreamedReferences* streamed) {
     SafeParser parser;
+    parser.divertText(streamed);
     writeTrace("Parsing...\r\n");
     ParsedDocument parsed;
     try {
@@ -287,6 +300,12 @@ int32_t evaluate(Evaluation& evaluation) {
         return fail(kSignatureCreationFailed);
     }
     const std::set<std::string> twice = registerIdAttributes(document);
+    if (streamed != nullptr && !streamed->diverted()) {
+        streamed = nullptr;
+    }
+    if (streamed != nullptr && !streamed->usable(*document, *signatureElement, twice)) {
+        return kParseAgain;
+    }
 
     XSECProvider provider;
     UrlResolver resolver(documentFolder(evaluation.prop.cFileNames));
@@ -299,12 +318,30 @@ int32_t evaluate(Evaluation& evaluation) {
     XSECKeyInfoResolverDefault keyResolver;
     signature->setKeyInfoResolver(&keyResolver);
     try {
-        return verifyLoaded(*signature, *signatureElement, twice, evaluation);
+        return verifyLoaded(*signature, *signatureElement, twice, evaluation, streamed);
     } catch (const XSECException& e) {
         return fail(kSignatureComputationFailed, toUtf8(e.getMsg()));
     } catch (const XSECCryptoException& e) {
         return fail(kSignatureComputationFailed, e.getMsg());
     }
+}
+
+int32_t evaluate(Evaluation& evaluation) {
+    const VerifyContext dss(PROV_DSS);
+    if (!dss) {
+        return fail(kDssContextFailed);
+    }
+    const VerifyContext rsa(PROV_RSA_FULL);
+    if (!rsa) {
+        return fail(kRsaContextFailed);
+    }
+
+    if (evaluation.prop.cFileNames == nullptr) {
+        return fail(kXmlParseFailed, "No document was named.");
+    }
+    StreamedReferences streamed;
+    const int32_t outcome = evaluateDocument(evaluation, &streamed);
+    return outcome != kParseAgain ? outcome : evaluateDocument(evaluation, nullptr);
 }
 
 }  // namespace

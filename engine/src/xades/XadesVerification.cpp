@@ -230,7 +230,9 @@ int32_t XadesVerification::checkSignedProperties(const DSIGSignature& signature,
     return kSuccess;
 }
 
-int32_t XadesVerification::coreFailureCode(const DSIGSignature& signature) const {
+int32_t XadesVerification::coreFailureCode(
+    const DSIGSignature& signature,
+    const std::function<bool(const DSIGReference&)>& digestMatches) const {
     const DOMElement* properties = xadesChild(qualifying_, "SignedProperties");
     const DSIGReference* covering = propertiesReference(signature, attribute(properties, "Id"));
     const DSIGReferenceList* references = signature.getReferenceList();
@@ -240,7 +242,7 @@ int32_t XadesVerification::coreFailureCode(const DSIGSignature& signature) const
         const DSIGReference* reference = references->item(i);
         bool matches = false;
         try {
-            matches = reference->checkHash();
+            matches = digestMatches ? digestMatches(*reference) : reference->checkHash();
         } catch (...) {
             matches = false;
         }

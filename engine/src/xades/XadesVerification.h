@@ -13,6 +13,7 @@
 #include <xsec/dsig/DSIGSignature.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -29,8 +30,11 @@ class XadesVerification {
                                   const std::string& certificateBase64) const;
 
     // The code of a core check that failed: -59 when the Reference to the signed properties is
-    // the only one whose digest does not match, otherwise -12.
-    int32_t coreFailureCode(const DSIGSignature& signature) const;
+    // the only one whose digest does not match, otherwise -12.  `digestMatches` checks one
+    // Reference (empty: the library's DSIGReference::checkHash()).
+    int32_t coreFailureCode(
+        const DSIGSignature& signature,
+        const std::function<bool(const DSIGReference&)>& digestMatches = {}) const;
 
     // After a valid core check: each SignatureTimeStamp must stamp this signature value with
     // a valid token signature (-62) from an authority trusted for time-stamping (-63).

@@ -8,6 +8,8 @@ namespace notar2 {
 
 void DepthLimitedParser::startDocument() {
     depth_ = 0;
+    diverting_ = false;
+    declarations_ = false;
     XercesDOMParser::startDocument();
 }
 
@@ -24,16 +26,68 @@ void DepthLimitedParser::startElement(const xercesc::XMLElementDecl& elemDecl, u
         getScanner()->emitError(xercesc::XMLErrs::XMLException_Fatal, message.c_str());
         return;
     }
+    if (diversion_ == nullptr) {
+        XercesDOMParser::startElement(elemDecl, urlId, elemPrefix, attrList, attrCount, isEmpty,
+                                      isRoot);
+        return;
+    }
+    spoilDiversion();
+    const xercesc::DOMNode* parent = fCurrentParent;
     XercesDOMParser::startElement(elemDecl, urlId, elemPrefix, attrList, attrCount, isEmpty,
                                   isRoot);
+    if (!isEmpty && !declarations_ && parent != nullptr && fCurrentParent != parent &&
+        diversion_->divert(*static_cast<const xercesc::DOMElement*>(fCurrentParent), *parent)) {
+        diverting_ = true;
+        divertedDepth_ = depth_;
+    }
 }
 
 void DepthLimitedParser::endElement(const xercesc::XMLElementDecl& elemDecl, unsigned int urlId,
                                     bool isRoot, const XMLCh* elemPrefix) {
+    if (diverting_ && depth_ == divertedDepth_) {
+        diverting_ = false;
+        diversion_->end();
+    }
     if (depth_ > 0) {
         --depth_;
     }
     XercesDOMParser::endElement(elemDecl, urlId, isRoot, elemPrefix);
+}
+
+void DepthLimitedParser::docCharacters(const XMLCh* chars, XMLSize_t length, bool cdataSection) {
+    if (diverting_) {
+        diversion_->text(chars, length);
+        return;
+    }
+    XercesDOMParser::docCharacters(chars, length, cdataSection);
+}
+
+void DepthLimitedParser::docComment(const XMLCh* comment) {
+    spoilDiversion();
+    XercesDOMParser::docComment(comment);
+}
+
+void DepthLimitedParser::docPI(const XMLCh* target, const XMLCh* data) {
+    spoilDiversion();
+    XercesDOMParser::docPI(target, data);
+}
+
+void DepthLimitedParser::startEntityReference(const xercesc::XMLEntityDecl& entDecl) {
+    spoilDiversion();
+    XercesDOMParser::startEntityReference(entDecl);
+}
+
+void DepthLimitedParser::doctypeDecl(const xercesc::DTDElementDecl& elemDecl, const XMLCh* publicId,
+                                     const XMLCh* systemId, bool hasIntSubset, bool hasExtSubset) {
+    declarations_ = true;
+    XercesDOMParser::doctypeDecl(elemDecl, publicId, systemId, hasIntSubset, hasExtSubset);
+}
+
+void DepthLimitedParser::spoilDiversion() {
+    if (diverting_) {
+        diverting_ = false;
+        diversion_->spoil();
+    }
 }
 
 }  // namespace notar2

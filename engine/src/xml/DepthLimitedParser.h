@@ -1,9 +1,15 @@
 // A DOM parser that gives up on documents nested deeper than a limit.  The scanner resolves
 // each element's namespace prefix by walking the stack of open elements, so a document a
 // million levels deep would take hours; no document meant for signing is nested that deep.
+//
+// Given a TextDiversion, it also hands the text of the elements the diversion chooses to it
+// instead of the tree; a document with a DOCTYPE diverts nothing, since its declarations can
+// make other attributes Ids and add entity references.
 #pragma once
 
 #include <xercesc/parsers/XercesDOMParser.hpp>
+
+#include "xml/TextDiversion.h"
 
 namespace notar2 {
 
@@ -24,8 +30,24 @@ class DepthLimitedParser final : public xercesc::XercesDOMParser {
                     const XMLCh* elemPrefix) override;
     void startDocument() override;
 
+    // Null (the default) diverts nothing.  Applies to the parses that start afterwards.
+    void setDiversion(TextDiversion* diversion) { diversion_ = diversion; }
+
+    void docCharacters(const XMLCh* chars, XMLSize_t length, bool cdataSection) override;
+    void docComment(const XMLCh* comment) override;
+    void docPI(const XMLCh* target, const XMLCh* data) override;
+    void startEntityReference(const xercesc::XMLEntityDecl& entDecl) override;
+    void doctypeDecl(const xercesc::DTDElementDecl& elemDecl, const XMLCh* publicId,
+                     const XMLCh* systemId, bool hasIntSubset, bool hasExtSubset) override;
+
   private:
+    void spoilDiversion();
+
     unsigned int depth_ = 0;
+    TextDiversion* diversion_ = nullptr;
+    bool diverting_ = false;  // inside the element whose text is diverted
+    unsigned int divertedDepth_ = 0;
+    bool declarations_ = false;  // the document has a DOCTYPE
 };
 
 }  // namespace notar2

@@ -15,6 +15,8 @@ class SafeParser {
     SafeParser& operator=(const SafeParser&) = delete;
 
     xercesc::XercesDOMParser& parser() { return parser_; }
+    // The parses that follow hand the texts `diversion` chooses to it (null: none).
+    void divertText(TextDiversion* diversion) { parser_.setDiversion(diversion); }
 
   private:
     xercesc::SecurityManager limits_;  // must outlive the parser that points to it
