@@ -6,6 +6,7 @@
 #include <xsec/dsig/DSIGKeyInfoX509.hpp>
 
 #include "api/ResultCodes.h"
+#include "c14n/CanonicalTransforms.h"
 #include "dsig/Base64References.h"
 #include "dsig/EnvelopedTransforms.h"
 #include "dsig/UrlResolver.h"
@@ -58,6 +59,7 @@ int32_t Signature::sign(SigningKey& key, const ByteSources& carried) {
     // its elements would replace them, and the library does not free the ones it replaces.
     supplyBase64Transforms(*signature_, carried);
     supplyEnvelopedTransforms(*signature_);
+    supplyCanonicalTransforms(*signature_);
     signature_->setSigningKey(key.releaseKey());
     signature_->sign();
     if (properties && xades_->profile == SignatureProfile::XadesT) {

@@ -1,0 +1,277 @@
+// The engine's canonicaliser against the XML-Security library's: the same bytes for every
+// method, comment setting, apex and prefix list over tricky documents and the W3C
+// canonicalisation vectors, and the same digest verdicts for every signature vector.
+#include <gtest/gtest.h>
+#include <xercesc/dom/DOMElement.hpp>
+#include <xercesc/dom/DOMNodeList.hpp>
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
+#include <xsec/dsig/DSIGConstants.hpp>
+#include <xsec/dsig/DSIGReference.hpp>
+#include <xsec/dsig/DSIGReferenceList.hpp>
+#include <xsec/dsig/DSIGSignature.hpp>
+#include <xsec/framework/XSECProvider.hpp>
+#include <xsec/utils/XSECPlatformUtils.hpp>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ScratchDir.h"
+#include "c14n/CanonicalForms.h"
+#include "c14n/CanonicalTransforms.h"
+#include "dsig/Base64References.h"
+#include "dsig/EnvelopedTransforms.h"
+#include "xml/IdAttributes.h"
+#include "xml/SafeParser.h"
+#include "xml/XmlText.h"
+
+namespace notar2 {
+namespace {
+
+namespace fs = std::filesystem;
+using xercesc::DOMDocument;
+using xercesc::DOMNode;
+
+const fs::path kVectors = NOTAR2_VECTORS_DIR;
+
+class CanonicalisationTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        xercesc::XMLPlatformUtils::Initialize();
+        XSECPlatformUtils::Initialise();
+    }
+    static void TearDownTestSuite() {
+        XSECPlatformUtils::Terminate();
+        xercesc::XMLPlatformUtils::Terminate();
+    }
+
+    // The document as the engine parses it (entity references kept).
+    DOMDocument* parse(const std::string& xml) {
+        xercesc::MemBufInputSource input(reinterpret_cast<const XMLByte*>(xml.data()), xml.size(),
+                                         "test");
+        parser_.parser().parse(input);
+        return parser_.parser().getDocument();
+    }
+
+    // Every method, comment setting and prefix list over the document and each element's
+    // subtree; returns how many forms our canonicaliser wrote.
+    static int compareEverywhere(DOMDocument* document, const std::string& name) {
+        std::vector<DOMNode*> apexes{document};
+        xercesc::DOMNodeList* elements = document->getElementsByTagName(XmlText("*"));
+        for (XMLSize_t i = 0; i < elements->getLength(); ++i) {
+            apexes.push_back(elements->item(i));
+        }
+        const XMLCh* methods[] = {
+            DSIGConstants::s_unicodeStrURIC14N_NOC, DSIGConstants::s_unicodeStrURIC14N_COM,
+            DSIGConstants::s_unicodeStrURIEXC_C14N_NOC, DSIGConstants::s_unicodeStrURIEXC_C14N_COM};
+        const char* prefixLists[] = {nullptr, "#default", "a b", "#default foo bar baz xml",
+                                     "\tp  q\n"};
+        int compared = 0;
+        for (std::size_t a = 0; a < apexes.size(); ++a) {
+            for (std::size_t m = 0; m < 4; ++m) {
+                for (const char* list : prefixLists) {
+                    if (m < 2 && list != nullptr) {
+                        continue;
+                    }
+                    for (const bool sourceComments : {true, false}) {
+                        const std::size_t piece = 1 + (a * 7 + m * 3) % 50;
+                        const c14n::CanonicalForms forms =
+                            c14n::canonicalForms(document, apexes[a], methods[m],
+                                                 list != nullptr ? XmlText(list).get() : nullptr,
+                                                 sourceComments, a % 3 == 0 ? 65536 : piece);
+                        compared += forms.oursTookIt ? 1 : 0;
+                        // Only the exclusive method under xmlns="" is left to the library.
+                        EXPECT_TRUE(forms.oursTookIt || m >= 2) << name;
+                        EXPECT_TRUE(forms.library.has_value()) << name;
+                        if (forms.library) {
+                            EXPECT_EQ(forms.ours, *forms.library)
+                                << name << ": apex " << a << " ("
+                                << toUtf8(apexes[a]->getNodeName()) << "), method "
+                                << toUtf8(methods[m]) << ", prefixes "
+                                << (list != nullptr ? list : "(none)") << ", source comments "
+                                << sourceComments;
+                        }
+                    }
+                }
+            }
+        }
+        return compared;
+    }
+
+    test::ScratchDir scratch_;
+    SafeParser parser_;
+};
+
+struct Case {
+    const char* name;
+    const char* xml;
+};
+
+const Case kCases[] = {
+    {"namespaces on the apex and superfluous declarations",
+     "<a:r xmlns:a='urn:a' xmlns='urn:d' xmlns:b='urn:b'><x><a:y xmlns:a='urn:a'><b:z "
+     "xmlns:b='urn:b2' b:k='1' a:k='2' k='3'/></a:y></x><a:w xmlns='urn:d'/></a:r>"},
+    {"default namespace undeclared and declared again",
+     "<r xmlns='urn:d'><e xmlns=''><f xmlns=''/><g xmlns='urn:d'><h xmlns=''/></g></e>"
+     "<p:e xmlns:p='urn:p' xmlns=''><q/></p:e></r>"},
+    {"empty default on a root without default",
+     "<r xmlns=''><e xmlns=''/><p:e xmlns:p='urn:p'><f xmlns='urn:f'/></p:e></r>"},
+    {"xml attributes inherited onto a subtree",
+     "<r xml:lang='en' xml:space='preserve' xml:base='http://x/'><m xml:lang='fr'><n a='1'>"
+     "<o xml:lang='de'/></n></m></r>"},
+    {"attribute order by namespace and local name",
+     "<r xmlns:b='urn:a' xmlns:a='urn:b' a:z='1' b:z='2' z='3' a:a='4' b:b='5' a='6' "
+     "xmlns:c='urn:a2' c:a='7'/>"},
+    {"attribute keys that run together as the library writes them",
+     "<r xmlns:b='urn:a' xmlns:c='urn:' xmlns:d='urn:a2'><e c:ab='7' b:b='5' b:c='1' d:A='0'/>"
+     "<e c:ab='7' b:b='5'/><e b:b='5' c:ab='7' z='' a=''/></r>"},
+    {"namespace order, with a prefix declared and not used",
+     "<r xmlns:z='urn:z' xmlns:m='urn:m' xmlns:a='urn:a' xmlns='urn:d'><z:e m:x='1'/>"
+     "<e/></r>"},
+    {"escaping of text and attributes",
+     "<r a='&lt;&amp;&gt;&quot;&#9;&#10;&#13;x' b=\"'\">&lt;&amp;&gt;\"'&#13;&#9;"
+     "<![CDATA[<&>\r\n]]>\r\n</r>"},
+    {"entity references keep their content",
+     "<!DOCTYPE r [<!ENTITY e '<i xmlns=\"urn:i\" a=\"1\">t&amp;u</i>&#13;'><!ENTITY f "
+     "'plain &e;'><!ATTLIST r d CDATA 'dflt'>]><r xmlns:p='urn:p'>&e;<p:s>&f;</p:s>"
+     "<q a='&e;x'/></r>"},
+    {"comments and instructions around the document element",
+     "<?xml version='1.0'?><?before one?><!--c1--><?empty?>\n<!--c2--><r><!--in--><?pi "
+     "data?>t</r><!--after--><?after x ?>\n<!--last-->"},
+    {"surrogate pairs and other characters",
+     "<r a='\xF0\x9F\x98\x80\xE2\x82\xAC' \xC3\xA9='\xEF\xBF\xBD'>\xF0\x90\x80\x80 "
+     "\xE2\x80\xA8\xC2\x85 \xF0\x9F\x98\x80</r>"},
+    {"attribute order in code point order",
+     "<r xmlns:p='urn:\xEF\xBD\x81' xmlns:q='urn:\xF0\x9F\x98\x80' p:a='1' q:a='2' "
+     "\xEF\xBD\x81='3' \xF0\x90\x80\x80='4'/>"},
+    {"exclusive: visibly utilised only",
+     "<p:r xmlns:p='urn:p' xmlns:q='urn:q' xmlns:a='urn:a' xmlns:b='urn:b' xmlns='urn:d'>"
+     "<a:e b:x='1'><f/><p:g xmlns:p='urn:p'/><q:h xmlns:q='urn:q2'/></a:e><e xmlns=''/>"
+     "</p:r>"},
+    {"exclusive: prefix list and default",
+     "<r xmlns='urn:d' xmlns:a='urn:a' xmlns:b='urn:b' xmlns:foo='urn:foo'><x:e "
+     "xmlns:x='urn:x'><y xmlns='urn:d'/><foo:z/></x:e><b:e xmlns:a='urn:a2'/></r>"},
+    {"prefix bound to the same namespace twice",
+     "<r xmlns:a='urn:s' xmlns:b='urn:s' a:x='1' b:y='2'><a:e b:z='3'/></r>"},
+    {"xml namespace declared explicitly",
+     "<r xmlns:xml='http://www.w3.org/XML/1998/namespace' xml:lang='en'><e/></r>"},
+    {"an enveloped signature in a namespaced document",
+     "<doc xmlns='urn:doc' xmlns:x='urn:x' Id='d1'><x:part>1</x:part>\n<ds:Signature "
+     "xmlns:ds='http://www.w3.org/2000/09/xmldsig#'><ds:SignedInfo/></ds:Signature>\n</doc>"},
+    {"white space inside tags and between attributes", "<r   a = '1'\n\tb='2' ><e\n/>  </r  >\n"},
+};
+
+TEST_F(CanonicalisationTest, EveryFormOfTrickyDocumentsIsTheLibrarys) {
+    for (const Case& c : kCases) {
+        DOMDocument* document = parse(c.xml);
+        ASSERT_NE(document, nullptr) << c.name;
+        ASSERT_NE(document->getDocumentElement(), nullptr) << c.name;
+        EXPECT_GT(compareEverywhere(document, c.name), 0);
+    }
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST_F(CanonicalisationTest, EveryFormOfTheW3cCanonicalisationVectorsIsTheLibrarys) {
+    for (const char* file :
+         {"merlin-c14n-three/signature.xml", "merlin-exc-c14n-one/exc-signature.xml",
+          "merlin-exc-c14n-one/exc-signature.tmpl"}) {
+        const std::string xml = readFile(kVectors / file);
+        ASSERT_FALSE(xml.empty()) << file;
+        DOMDocument* document = parse(xml);
+        ASSERT_NE(document->getDocumentElement(), nullptr) << file;
+        EXPECT_GT(compareEverywhere(document, file), 100);
+    }
+}
+
+// The digest verdict of each reference: 1 matches, 0 does not, E the library threw.
+std::string referenceVerdicts(DOMDocument* document, bool ours) {
+    XSECProvider provider;
+    DOMNode* signatureElement = nullptr;
+    xercesc::DOMNodeList* found = document->getElementsByTagNameNS(
+        XmlText("http://www.w3.org/2000/09/xmldsig#"), XmlText("Signature"));
+    if (found->getLength() == 0) {
+        return "no signature";
+    }
+    signatureElement = found->item(0);
+    DSIGSignature* signature = provider.newSignatureFromDOM(document, signatureElement);
+    std::string verdicts;
+    try {
+        signature->load();
+        supplyBase64Transforms(*signature);
+        supplyEnvelopedTransforms(*signature);
+        if (ours) {
+            supplyCanonicalTransforms(*signature);
+        }
+        DSIGReferenceList* references = signature->getReferenceList();
+        for (DSIGReferenceList::size_type i = 0; i < references->getSize(); ++i) {
+            try {
+                verdicts += references->item(i)->checkHash() ? '1' : '0';
+            } catch (...) {
+                verdicts += 'E';
+            }
+        }
+    } catch (...) {
+        verdicts += "load failed";
+    }
+    provider.releaseSignature(signature);
+    return verdicts;
+}
+
+TEST_F(CanonicalisationTest, SignatureVectorsKeepTheirDigestVerdicts) {
+    int signatures = 0;
+    int matching = 0;
+    for (const char* folder :
+         {"merlin-c14n-three", "merlin-exc-c14n-one", "merlin-xmldsig-twenty-three",
+          "aleksey-xmldsig-01", "phaos-xmldsig-three", "xmldsig11-interop-2012"}) {
+        for (const auto& entry : fs::directory_iterator(kVectors / folder)) {
+            if (entry.path().extension() != ".xml") {
+                continue;
+            }
+            const std::string xml = readFile(entry.path());
+            // Remote references would go to the network; they meet no canonicaliser of ours.
+            if (xml.find("<Signature") == std::string::npos &&
+                xml.find(":Signature") == std::string::npos) {
+                continue;
+            }
+            if (xml.find("URI=\"http") != std::string::npos) {
+                continue;
+            }
+            // The references' local files are found beside the vector.
+            fs::current_path(entry.path().parent_path());
+            DOMDocument* document = parse(xml);
+            if (document == nullptr || document->getDocumentElement() == nullptr) {
+                continue;
+            }
+            registerIdAttributes(document);
+            const std::string library = referenceVerdicts(document, false);
+            const std::string engine = referenceVerdicts(document, true);
+            EXPECT_EQ(engine, library) << entry.path();
+            ++signatures;
+            matching += library.find_first_not_of('1') == std::string::npos ? 1 : 0;
+        }
+    }
+    fs::current_path(scratch_.path());
+    EXPECT_GT(signatures, 100);
+    EXPECT_GT(matching, 50);
+    // The canonicalisation vectors themselves are good signatures.
+    for (const char* file :
+         {"merlin-exc-c14n-one/exc-signature.xml", "merlin-c14n-three/signature.xml"}) {
+        DOMDocument* document = parse(readFile(kVectors / file));
+        registerIdAttributes(document);
+        const std::string verdicts = referenceVerdicts(document, true);
+        EXPECT_EQ(verdicts.find('0'), std::string::npos) << file << ": " << verdicts;
+    }
+}
+
+}  // namespace
+}  // namespace notar2
