@@ -5,17 +5,24 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace notar2 {
 namespace {
 
+// Pieces of a large document are handed to the disk as they are written, so that the final
+// fsync waits for the last few only instead of the whole file.
+constexpr std::size_t kWritePiece = 8 << 20;
+
 // 0, or the errno of the write that failed.  A file size limit makes write() stop short
 // first and fail only on the next call, so nothing short of the whole counts.
 int writeAll(int fd, std::string_view content) {
     std::size_t done = 0;
+    std::size_t handedOver = 0;  // bytes whose writing out to disk has been started
     while (done < content.size()) {
-        const ssize_t written = ::write(fd, content.data() + done, content.size() - done);
+        const std::size_t piece = std::min(content.size() - done, kWritePiece);
+        const ssize_t written = ::write(fd, content.data() + done, piece);
         if (written < 0 && errno == EINTR) {
             continue;
         }
@@ -23,6 +30,12 @@ int writeAll(int fd, std::string_view content) {
             return written < 0 ? errno : EIO;
         }
         done += static_cast<std::size_t>(written);
+        if (done - handedOver >= kWritePiece) {
+            // Only a start: not every file can (a pipe, a device), and fsync still decides.
+            ::sync_file_range(fd, static_cast<off_t>(handedOver),
+                              static_cast<off_t>(done - handedOver), SYNC_FILE_RANGE_WRITE);
+            handedOver = done;
+        }
     }
     return 0;
 }

@@ -13,6 +13,7 @@
 #include <xsec/framework/XSECProvider.hpp>
 #include <xsec/utils/XSECPlatformUtils.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -172,6 +173,106 @@ TEST_F(CanonicalisationTest, EveryFormOfTrickyDocumentsIsTheLibrarys) {
         ASSERT_NE(document->getDocumentElement(), nullptr) << c.name;
         EXPECT_GT(compareEverywhere(document, c.name), 0);
     }
+}
+
+// A small document of random shape over few names, so that prefixes, namespaces, default
+// declarations and xml: attributes meet in many combinations.
+class DocumentMaker {
+  public:
+    explicit DocumentMaker(unsigned seed) : state_(seed * 2654435761u + 1) {}
+
+    std::string make() {
+        std::string xml;
+        misc(xml);
+        element(xml, 0);
+        misc(xml);
+        return xml;
+    }
+
+  private:
+    unsigned next(unsigned bound) {
+        state_ = state_ * 1103515245u + 12345u;
+        return (state_ >> 16) % bound;
+    }
+
+    void misc(std::string& xml) {
+        static const char* const kMisc[] = {"", "", "<!--c-->", "<?p d?>", "<?q?>\n", "<!-- -->"};
+        xml += kMisc[next(6)];
+    }
+
+    void element(std::string& xml, int depth) {
+        static const char* const kPrefixes[] = {"", "", "a", "b", "xml"};
+        static const char* const kUris[] = {"urn:a", "urn:b", "urn:", "urn:ab", ""};
+        static const char* const kTexts[] = {"", "t", "&amp;<![CDATA[>]]>", "&#13;\t", " "};
+        std::string prefix = kPrefixes[next(4)];
+        const std::string name =
+            (prefix.empty() ? "" : prefix + ":") + "e" + std::to_string(next(3));
+        xml += "<" + name;
+        std::vector<std::string> declared;
+        const unsigned declarations = next(4);
+        for (unsigned i = 0; i < declarations; ++i) {
+            const std::string p = kPrefixes[next(4)];
+            const std::string uri = kUris[next(p.empty() ? 5 : 4)];
+            const std::string attribute = p.empty() ? "xmlns" : "xmlns:" + p;
+            if (std::find(declared.begin(), declared.end(), attribute) == declared.end()) {
+                declared.push_back(attribute);
+                xml += " " + attribute + "='" + uri + "'";
+            }
+        }
+        // Undeclared prefixes make the document unreadable; each element declares its own.
+        if (!prefix.empty() &&
+            std::find(declared.begin(), declared.end(), "xmlns:" + prefix) == declared.end()) {
+            xml += " xmlns:" + prefix + "='urn:" + prefix + "'";
+            declared.push_back("xmlns:" + prefix);
+        }
+        const unsigned attributes = next(4);
+        std::vector<std::string> names;
+        for (unsigned i = 0; i < attributes; ++i) {
+            const std::string p = kPrefixes[next(5)];
+            const std::string attribute =
+                (p.empty() ? "" : p + ":") + "k" + std::to_string(next(3));
+            if (std::find(names.begin(), names.end(), attribute) != names.end()) {
+                continue;
+            }
+            if (!p.empty() && p != "xml" &&
+                std::find(declared.begin(), declared.end(), "xmlns:" + p) == declared.end()) {
+                xml += " xmlns:" + p + "='urn:" + p + "b'";
+                declared.push_back("xmlns:" + p);
+            }
+            names.push_back(attribute);
+            xml += " " + attribute + "='v&#9;" + std::to_string(i) + "'";
+        }
+        xml += ">";
+        const unsigned children = depth < 4 ? next(4) : 0;
+        for (unsigned i = 0; i < children; ++i) {
+            xml += kTexts[next(5)];
+            if (next(5) == 0) {
+                misc(xml);
+            } else {
+                element(xml, depth + 1);
+            }
+        }
+        xml += "</" + name + ">";
+    }
+
+    unsigned state_;
+};
+
+TEST_F(CanonicalisationTest, EveryFormOfGeneratedDocumentsIsTheLibrarys) {
+    int written = 0;
+    int documents = 0;
+    for (unsigned seed = 0; seed < 300; ++seed) {
+        const std::string xml = DocumentMaker(seed).make();
+        DOMDocument* document = parse(xml);
+        // Two prefixes bound to one namespace can name the same attribute twice.
+        if (document == nullptr || document->getDocumentElement() == nullptr) {
+            continue;
+        }
+        ++documents;
+        written += compareEverywhere(document, xml);
+    }
+    EXPECT_GT(documents, 240);
+    EXPECT_GT(written, 1000);
 }
 
 std::string readFile(const fs::path& path) {

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <new>
 #include <stdexcept>
+#include <system_error>
 
 namespace notar2 {
 namespace {
@@ -19,6 +20,8 @@ namespace {
 // Large enough to keep system calls rare, small enough to stay in the caches while the
 // digest and the encoder both go over it.
 constexpr std::size_t kReadPiece = 1 << 20;
+// From this size on, a file's pieces are encoded on a second thread while the digest is taken.
+constexpr std::uint64_t kEncodeAside = 8 << 20;
 
 // Anything but a regular file is read the way files have always been read: through a stream,
 // to its end, in one go.
@@ -66,19 +69,29 @@ CarriedFile::CarriedFile(const std::string& fileName) : name_(fileName) {
         descriptor_ = -1;
         content_ = readWhole(fileName);
         reserveText(content_.size());
-    } else {
-        reserveText(static_cast<std::uint64_t>(status.st_size));
-        buffer_.resize(kReadPiece);
+        return;
+    }
+    reserveText(static_cast<std::uint64_t>(status.st_size));
+    buffers_[0].resize(kReadPiece);
+    if (static_cast<std::uint64_t>(status.st_size) >= kEncodeAside) {
+        buffers_[1].resize(kReadPiece);
+        try {
+            encoding_ = std::make_unique<SerialWorker>();
+        } catch (const std::system_error&) {
+            // Without a second thread each piece is encoded where it is read, as before.
+        }
     }
 }
 
 CarriedFile::~CarriedFile() {
+    encoding_.reset();
     if (descriptor_ >= 0) {
         ::close(descriptor_);
     }
 }
 
 void CarriedFile::rewind() {
+    waitForEncoder();
     offset_ = 0;
     bufferAt_ = bufferEnd_ = 0;
     encoder_ = Base64Encoder();
@@ -94,11 +107,19 @@ bool CarriedFile::fill() {
             return false;
         }
         offset_ = content_.size();
+        bufferAt_ = 0;
+        bufferEnd_ = content_.size();
         return true;
     }
+    // The other buffer, when there are two: the encoder may still be reading this one.  It
+    // has finished with the other, which it was given before this one.
+    if (encoding_) {
+        buffer_ ^= 1;
+    }
+    std::vector<unsigned char>& buffer = buffers_[buffer_];
     ssize_t count;
     do {
-        count = ::pread(descriptor_, buffer_.data(), buffer_.size(), static_cast<off_t>(offset_));
+        count = ::pread(descriptor_, buffer.data(), buffer.size(), static_cast<off_t>(offset_));
     } while (count < 0 && errno == EINTR);
     if (count < 0) {
         throw std::runtime_error("Cannot read " + name_);
@@ -113,27 +134,48 @@ std::size_t CarriedFile::read(unsigned char* to, std::size_t size) {
     if (bufferAt_ == bufferEnd_) {
         if (!fill()) {
             if (!complete_) {
-                reserveText(bytesEncoded_);
-                textLength_ += encoder_.finish(text_.get() + textLength_);
-                complete_ = true;
+                finishText();
             }
             return 0;
         }
-        if (descriptor_ < 0) {
-            bufferAt_ = 0;
-            bufferEnd_ = content_.size();
-        }
+        // Encoded while the bytes are still in the cache, whole: the digest reads every byte.
+        encodePiece(piece(), bufferEnd_);
     }
-    const unsigned char* piece =
-        descriptor_ < 0 ? reinterpret_cast<const unsigned char*>(content_.data()) : buffer_.data();
     const std::size_t count = std::min(size, bufferEnd_ - bufferAt_);
-    std::memcpy(to, piece + bufferAt_, count);
+    std::memcpy(to, piece() + bufferAt_, count);
     bufferAt_ += count;
-    // Encoded while the bytes are still in the cache.
-    bytesEncoded_ += count;
-    reserveText(bytesEncoded_);
-    textLength_ += encoder_.encode(to, count, text_.get() + textLength_);
     return count;
+}
+
+const unsigned char* CarriedFile::piece() const {
+    return descriptor_ < 0 ? reinterpret_cast<const unsigned char*>(content_.data())
+                           : buffers_[buffer_].data();
+}
+
+void CarriedFile::encodePiece(const unsigned char* piece, std::size_t size) {
+    bytesEncoded_ += size;
+    reserveText(bytesEncoded_);
+    auto encode = [this, piece, size] {
+        textLength_ += encoder_.encode(piece, size, text_.get() + textLength_);
+    };
+    if (encoding_) {
+        encoding_->post(encode);
+    } else {
+        encode();
+    }
+}
+
+void CarriedFile::finishText() {
+    waitForEncoder();
+    reserveText(bytesEncoded_);
+    textLength_ += encoder_.finish(text_.get() + textLength_);
+    complete_ = true;
+}
+
+void CarriedFile::waitForEncoder() {
+    if (encoding_) {
+        encoding_->wait();
+    }
 }
 
 std::string_view CarriedFile::base64() {
@@ -154,6 +196,7 @@ void CarriedFile::reserveText(std::uint64_t bytes) {
     // Sized once from the file's size; only a file that grew since it was opened gets here
     // again, and then gets room for twice as much.
     const std::size_t capacity = std::max(needed, textCapacity_ * 2);
+    waitForEncoder();  // the block may move
     char* grown = static_cast<char*>(std::realloc(text_.get(), std::max<std::size_t>(capacity, 1)));
     if (grown == nullptr) {
         throw std::bad_alloc();

@@ -13,6 +13,7 @@
 
 #include "dsig/ByteSource.h"
 #include "paths/Base64Encoder.h"
+#include "paths/SerialWorker.h"
 
 namespace notar2 {
 
@@ -36,14 +37,20 @@ class CarriedFile final : public ByteSource {
     char* releaseText(std::size_t size);
 
   private:
-    bool fill();  // the next piece of the file into the buffer; false at its end
+    bool fill();  // the next piece of the file into a buffer; false at its end
+    const unsigned char* piece() const;  // the one the buffer positions are in
+    void encodePiece(const unsigned char* piece, std::size_t size);
+    void finishText();
+    void waitForEncoder();
     void reserveText(std::uint64_t bytes);  // room for the text of that many bytes
 
     std::string name_;
     int descriptor_ = -1;       // a regular file, read piece by piece
     std::string content_;       // anything else (a pipe, a device), read whole on opening
     std::uint64_t offset_ = 0;  // of the next piece in the file
-    std::vector<unsigned char> buffer_;
+    // Two, so that one piece is read and digested while the previous one is being encoded.
+    std::vector<unsigned char> buffers_[2];
+    int buffer_ = 0;  // the one being read from
     std::size_t bufferAt_ = 0;
     std::size_t bufferEnd_ = 0;
 
@@ -56,6 +63,9 @@ class CarriedFile final : public ByteSource {
     std::size_t textLength_ = 0;
     std::uint64_t bytesEncoded_ = 0;
     bool complete_ = false;  // the text covers the whole file
+    // For a large file, encodes each piece while the digest goes over it; owns encoder_,
+    // text_ and textLength_ while it runs a piece.  Last, so that it stops first.
+    std::unique_ptr<SerialWorker> encoding_;
 };
 
 }  // namespace notar2

@@ -6,7 +6,7 @@ namespace {
 constexpr XMLSize_t kEntityExpansionLimit = 10000;
 }  // namespace
 
-SafeParser::SafeParser() : parser_(nullptr, xercesc::XMLPlatformUtils::fgMemoryManager) {
+SafeParser::SafeParser() : parser_(nullptr, &memory_) {
     parser_.setDoNamespaces(true);
     parser_.setCreateEntityReferenceNodes(true);
     parser_.setLoadExternalDTD(false);

@@ -5,6 +5,7 @@
 #include <xercesc/util/SecurityManager.hpp>
 
 #include "xml/DepthLimitedParser.h"
+#include "xml/LargeBlockMemory.h"
 
 namespace notar2 {
 
@@ -19,6 +20,7 @@ class SafeParser {
     void divertText(TextDiversion* diversion) { parser_.setDiversion(diversion); }
 
   private:
+    LargeBlockMemory memory_;          // holds the parsed documents, which the parser frees
     xercesc::SecurityManager limits_;  // must outlive the parser that points to it
     DepthLimitedParser parser_;
 };
