@@ -148,7 +148,8 @@ struct WalkerReleaser {
     void operator()(xercesc::DOMTreeWalker* walker) const { walker->release(); }
 };
 
-const char* const kRefusedText = "OpenSSL:Base64 - Error during Base64 Decode";
+// What the library's decoder throws for padding first or second in a group.
+const char* const kRefusedText = "XSCrypt:Base64 - Invalid character at start of base 64 block";
 
 }  // namespace
 
