@@ -1,8 +1,8 @@
 // In-process timings of the engine's parts, on inputs made here: start-up and termination of
 // the XML libraries, parsing a document of many small elements, canonicalising and digesting
-// it as an enveloped reference is, the Base64 text of a carried file (our encoder beside the
-// library's, whose text layout ours reproduces), reading a carried file with its digest and
-// Base64 text in one pass, and serialising a parsed document.
+// it as an enveloped reference is (the library's canonicaliser and the engine's), the Base64 text
+// of a carried file (our encoder beside the library's, whose text layout ours reproduces), reading
+// a carried file with its digest and Base64 text in one pass, and serialising a parsed document.
 //   build-perf/bin/notar2_bench_engine_parts [--benchmark_filter=REGEX]
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "c14n/Canonicaliser.h"
 #include "paths/Base64Encoder.h"
 #include "paths/CarriedFile.h"
 #include "runtime/XmlRuntime.h"
@@ -114,6 +115,29 @@ void CanonicaliseAndDigest(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * inputs().documentSize()));
 }
 BENCHMARK(CanonicaliseAndDigest)->Unit(benchmark::kMillisecond);
+
+// The same with the engine's own canonicaliser (c14n/Canonicaliser).
+void CanonicaliseAndDigestOurs(benchmark::State& state) {
+    const Libraries libraries;
+    xercesc::DOMDocument* document = notar2::parseDocument(inputs().document().c_str()).document;
+    std::vector<unsigned char> buffer(64 * 1024);
+    notar2::c14n::Options options;
+    options.method = notar2::c14n::Method::Exclusive;
+    for (auto _ : state) {
+        notar2::c14n::Canonicaliser canon(document, options);
+        std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> digest(EVP_MD_CTX_new(),
+                                                                       EVP_MD_CTX_free);
+        EVP_DigestInit_ex(digest.get(), EVP_sha1(), nullptr);
+        for (std::size_t n; (n = canon.read(buffer.data(), buffer.size())) > 0;) {
+            EVP_DigestUpdate(digest.get(), buffer.data(), n);
+        }
+        unsigned char value[EVP_MAX_MD_SIZE];
+        EVP_DigestFinal_ex(digest.get(), value, nullptr);
+        benchmark::DoNotOptimize(value);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * inputs().documentSize()));
+}
+BENCHMARK(CanonicaliseAndDigestOurs)->Unit(benchmark::kMillisecond);
 
 void SerialiseDocument(benchmark::State& state) {
     const Libraries libraries;
