@@ -4,8 +4,10 @@
 #include <xsec/dsig/DSIGConstants.hpp>
 #include <xsec/dsig/DSIGReference.hpp>
 
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "api/ResultCodes.h"
 #include "dsig/Signature.h"
@@ -27,6 +29,9 @@ namespace notar2 {
 namespace {
 
 using namespace xercesc;
+
+// Room for the signature beside the document's own text, which it rarely exceeds.
+constexpr std::uintmax_t kSignatureAllowance = 16 * 1024;
 
 void appendLineFeedAndSignature(DOMElement* parent, DOMElement* signature) {
     parent->appendChild(parent->getOwnerDocument()->createTextNode(XmlText("\n")));
@@ -125,7 +130,14 @@ std::optional<ResultText> signDocument(const NOTAR_PROP& prop, const SigningOpti
         securityCode = kSecurityException;
 
         writeTrace("Getting the result.\r\n");
-        return ResultText(serializeDocument(output));
+        // Written into the block that is handed to the caller, sized for the document and
+        // its signature, so that a large text is neither copied nor grown on its way out.
+        std::error_code unknown;
+        const std::uintmax_t documentSize = std::filesystem::file_size(prop.cFileNames, unknown);
+        DocumentText text =
+            writeDocumentText(output, unknown ? 0 : documentSize + kSignatureAllowance);
+        const std::size_t length = text.length;
+        return ResultText::adopt(text.block.release(), length);
     } catch (...) {
         code = recordCurrentException(securityCode);
         return std::nullopt;

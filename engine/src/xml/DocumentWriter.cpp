@@ -1,12 +1,17 @@
 #include "xml/DocumentWriter.h"
 
+#include <sys/mman.h>
 #include <xercesc/dom/DOMImplementation.hpp>
 #include <xercesc/dom/DOMImplementationRegistry.hpp>
 #include <xercesc/dom/DOMLSOutput.hpp>
 #include <xercesc/dom/DOMLSSerializer.hpp>
 #include <xercesc/framework/MemBufFormatTarget.hpp>
+#include <xercesc/framework/XMLFormatter.hpp>
+#include <xercesc/util/OutOfMemoryException.hpp>
 
-#include <memory>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 #include "xml/XmlText.h"
 
@@ -18,19 +23,79 @@ struct Releaser {
     void operator()(T* object) const { object->release(); }
 };
 
-}  // namespace
-
-std::string serializeDocument(const xercesc::DOMDocument* document) {
+// The document through the DOM writer with its defaults into `target`.
+void writeDocument(const xercesc::DOMDocument* document, xercesc::XMLFormatTarget& target) {
     using namespace xercesc;
     DOMImplementation* core = DOMImplementationRegistry::getDOMImplementation(XmlText("Core"));
     const std::unique_ptr<DOMLSSerializer, Releaser<DOMLSSerializer>> writer(
         core->createLSSerializer());
     const std::unique_ptr<DOMLSOutput, Releaser<DOMLSOutput>> output(core->createLSOutput());
-    MemBufFormatTarget buffer;
-    output->setByteStream(&buffer);
+    output->setByteStream(&target);
     output->setEncoding(XmlText("UTF-8"));
     writer->write(document, output.get());
+}
+
+// A malloc block the writer's pieces are appended to.  The writer hands over a few bytes at a
+// time, so appending must cost next to nothing; the block grows by doubling, and realloc
+// moves a large block by remapping it rather than copying.
+class BlockTarget final : public xercesc::XMLFormatTarget {
+  public:
+    explicit BlockTarget(std::size_t capacity) { resize(capacity > 0 ? capacity : 4096); }
+
+    void writeChars(const XMLByte* const toWrite, const XMLSize_t count,
+                    xercesc::XMLFormatter* const) override {
+        if (count > capacity_ - text_.length) {
+            const std::size_t needed = text_.length + count;
+            resize(needed > 2 * capacity_ ? needed : 2 * capacity_);
+        }
+        std::memcpy(text_.block.get() + text_.length, toWrite, count);
+        text_.length += count;
+    }
+
+    DocumentText take() { return std::move(text_); }
+
+  private:
+    void resize(std::size_t capacity) {
+        auto* block = static_cast<char*>(std::realloc(text_.block.get(), capacity + 1));
+        if (block == nullptr) {
+            throw xercesc::OutOfMemoryException();
+        }
+        (void)text_.block.release();
+        text_.block.reset(block);
+        capacity_ = capacity;
+        adviseLargePages(block, capacity + 1);
+    }
+
+    // A fault per 2 MB instead of per 4 KB while the text is written.  Only advice: the text
+    // is the same without.
+    static void adviseLargePages(char* block, std::size_t size) {
+        constexpr std::uintptr_t kLargePage = 2 << 20;
+        const auto start = reinterpret_cast<std::uintptr_t>(block);
+        const std::uintptr_t first = (start + kLargePage - 1) & ~(kLargePage - 1);
+        const std::uintptr_t end = (start + size) & ~(kLargePage - 1);
+        if (end > first) {
+            ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+        }
+    }
+
+    DocumentText text_;
+    std::size_t capacity_ = 0;  // bytes of text the block holds, besides the NUL
+};
+
+}  // namespace
+
+void DocumentText::Free::operator()(char* block) const { std::free(block); }
+
+std::string serializeDocument(const xercesc::DOMDocument* document) {
+    xercesc::MemBufFormatTarget buffer;
+    writeDocument(document, buffer);
     return std::string(reinterpret_cast<const char*>(buffer.getRawBuffer()), buffer.getLen());
+}
+
+DocumentText writeDocumentText(const xercesc::DOMDocument* document, std::size_t expectedLength) {
+    BlockTarget target(expectedLength);
+    writeDocument(document, target);
+    return target.take();
 }
 
 }  // namespace notar2
