@@ -8,6 +8,9 @@
 #include <openssl/evp.h>
 #include <unistd.h>
 #include <xercesc/dom/DOMDocument.hpp>
+#include <xercesc/parsers/XercesDOMParser.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/SecurityManager.hpp>
 #include <xsec/canon/XSECC14n20010315.hpp>
 #include <xsec/enc/XSCrypt/XSCryptCryptoBase64.hpp>
 
@@ -94,6 +97,26 @@ void ParseDocument(benchmark::State& state) {
 }
 BENCHMARK(ParseDocument)->Unit(benchmark::kMillisecond);
 
+// The same parse with the library's own memory: each of the DOM's half-megabyte blocks is a
+// mapping of its own, first touched a small page at a time.
+void ParseDocumentLibraryMemory(benchmark::State& state) {
+    const Libraries libraries;
+    const std::string file = inputs().document();
+    xercesc::SecurityManager limits;
+    limits.setEntityExpansionLimit(10000);
+    xercesc::XercesDOMParser parser(nullptr, xercesc::XMLPlatformUtils::fgMemoryManager);
+    parser.setDoNamespaces(true);
+    parser.setCreateEntityReferenceNodes(true);
+    parser.setLoadExternalDTD(false);
+    parser.setDisableDefaultEntityResolution(true);
+    parser.setSecurityManager(&limits);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(notar2::parseDocument(parser, file.c_str()).document);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * inputs().documentSize()));
+}
+BENCHMARK(ParseDocumentLibraryMemory)->Unit(benchmark::kMillisecond);
+
 void CanonicaliseAndDigest(benchmark::State& state) {
     const Libraries libraries;
     xercesc::DOMDocument* document = notar2::parseDocument(inputs().document().c_str()).document;
@@ -148,6 +171,18 @@ void SerialiseDocument(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * inputs().documentSize()));
 }
 BENCHMARK(SerialiseDocument)->Unit(benchmark::kMillisecond);
+
+// Straight into a block sized for the text, as signing hands it to the caller.
+void SerialiseDocumentToBlock(benchmark::State& state) {
+    const Libraries libraries;
+    xercesc::DOMDocument* document = notar2::parseDocument(inputs().document().c_str()).document;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            notar2::writeDocumentText(document, inputs().documentSize() + 16384).block);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * inputs().documentSize()));
+}
+BENCHMARK(SerialiseDocumentToBlock)->Unit(benchmark::kMillisecond);
 
 std::string carriedBytes(std::size_t size) {
     std::ifstream file(inputs().carried(), std::ios::binary);
