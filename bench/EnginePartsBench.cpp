@@ -2,7 +2,8 @@
 // the XML libraries, parsing a document of many small elements, canonicalising and digesting
 // it as an enveloped reference is (the library's canonicaliser and the engine's), the Base64 text
 // of a carried file (our encoder beside the library's, whose text layout ours reproduces), reading
-// a carried file with its digest and Base64 text in one pass, and serialising a parsed document.
+// a carried file with its digest and Base64 text in one pass, serialising a parsed document, and
+// decoding a carried text for verification (the streamed decoder beside the library's).
 //   build-perf/bin/notar2_bench_engine_parts [--benchmark_filter=REGEX]
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "c14n/Canonicaliser.h"
+#include "dsig/StreamedBase64.h"
 #include "paths/Base64Encoder.h"
 #include "paths/CarriedFile.h"
 #include "runtime/XmlRuntime.h"
@@ -242,6 +244,58 @@ void CarriedFileDigestAndBase64(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kCarriedSize));
 }
 BENCHMARK(CarriedFileDigestAndBase64)->Unit(benchmark::kMillisecond);
+
+// The Base64 text of the carried file as the parser hands it over (UTF-16, with line feeds).
+std::u16string carriedText() {
+    const std::string bytes = carriedBytes(kCarriedSize);
+    std::string text(notar2::Base64Encoder::maxEncodedSize(bytes.size()), '\0');
+    notar2::Base64Encoder encoder;
+    std::size_t length = encoder.encode(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                        bytes.size(), text.data());
+    length += encoder.finish(text.data() + length);
+    return std::u16string(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(length));
+}
+
+// Verification decodes the text as it streams past, in the parser's pieces, into a digest.
+void Base64DecodeStreamed(benchmark::State& state) {
+    const std::u16string text = carriedText();
+    for (auto _ : state) {
+        std::size_t decoded = 0;
+        notar2::StreamedBase64 decoder(
+            [&decoded](const unsigned char*, std::size_t count) { decoded += count; });
+        const auto* units = reinterpret_cast<const XMLCh*>(text.data());
+        for (std::size_t at = 0; at < text.size(); at += 16384) {
+            decoder.put(units + at, std::min<std::size_t>(16384, text.size() - at));
+        }
+        decoder.finish();
+        benchmark::DoNotOptimize(decoded);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(Base64DecodeStreamed)->Unit(benchmark::kMillisecond);
+
+// The library's decoder over the same text in UTF-8, in the 1024-byte pieces its transform reads.
+void Base64DecodeLibrary(benchmark::State& state) {
+    const Libraries libraries;
+    const std::u16string units = carriedText();
+    const std::string text(units.begin(), units.end());
+    std::vector<unsigned char> out(2048);
+    for (auto _ : state) {
+        XSCryptCryptoBase64 decoder;
+        decoder.decodeInit();
+        std::size_t decoded = 0;
+        for (std::size_t at = 0; at < text.size(); at += 1024) {
+            decoded += decoder.decode(
+                reinterpret_cast<const unsigned char*>(text.data()) + at,
+                static_cast<unsigned int>(std::min<std::size_t>(1024, text.size() - at)),
+                out.data(), static_cast<unsigned int>(out.size()));
+        }
+        decoded += decoder.decodeFinish(out.data(), static_cast<unsigned int>(out.size()));
+        benchmark::DoNotOptimize(decoded);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(Base64DecodeLibrary)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -26,24 +26,50 @@ constexpr std::array<unsigned char, 128> kValues = makeValues();
 }  // namespace
 
 void StreamedBase64::put(const XMLCh* text, std::size_t count) {
-    if (done_ || refused_) {
-        return;  // nothing after the end is read
-    }
-    for (std::size_t i = 0; i < count; ++i) {
-        const XMLCh c = text[i];
-        if (c >= 0x80) {
-            continue;  // each byte of its UTF-8 form is dropped
+    std::size_t i = 0;
+    while (i < count && !done_ && !refused_) {
+        if (groupCount_ == 0) {
+            // Whole groups of four digits, the bulk of any text, four characters at a time.
+            for (; i + 4 <= count; i += 4) {
+                const XMLCh a = text[i];
+                const XMLCh b = text[i + 1];
+                const XMLCh c = text[i + 2];
+                const XMLCh d = text[i + 3];
+                if ((a | b | c | d) >= 0x80) {
+                    break;
+                }
+                const unsigned va = kValues[a];
+                const unsigned vb = kValues[b];
+                const unsigned vc = kValues[c];
+                const unsigned vd = kValues[d];
+                if ((va | vb | vc | vd) >= kPad) {
+                    break;  // padding or a dropped character among them
+                }
+                if (outputCount_ + 3 > sizeof output_) {
+                    flushOutput();
+                }
+                const unsigned group = va << 18 | vb << 12 | vc << 6 | vd;
+                unsigned char* out = output_ + outputCount_;
+                out[0] = static_cast<unsigned char>(group >> 16);
+                out[1] = static_cast<unsigned char>(group >> 8);
+                out[2] = static_cast<unsigned char>(group);
+                outputCount_ += 3;
+            }
+            if (i == count) {
+                break;
+            }
         }
-        const unsigned char value = kValues[c];
+        // One character: outside ASCII (each byte of its UTF-8 form is dropped), dropped, or
+        // a digit or padding of the group being read.
+        const XMLCh c = text[i++];
+        const unsigned char value = c < 0x80 ? kValues[c] : kDropped;
         if (value == kDropped) {
             continue;
         }
         group_[groupCount_++] = value;
         if (groupCount_ == 4) {
             groupCount_ = 0;
-            if (!decodeGroup()) {
-                return;
-            }
+            decodeGroup();
         }
     }
 }
