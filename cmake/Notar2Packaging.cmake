@@ -8,7 +8,9 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Notar2 developers <dev@notar2.invalid>")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-# The package's dependencies are read off the libraries and programs it holds.
+# The package's dependencies are read off the libraries and programs it holds, and added to
+# libcurl's, which the engine loads by name when it first fetches something.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # python3 for the Python package in lib/python3/dist-packages.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xdg-utils, python3")

@@ -1,6 +1,7 @@
 // Signing files and URLs through the engine's `sign` export: one file detached or enveloping,
 // several files, and web resources served on 127.0.0.1.  Every signature made is checked by
 // an independent verifier and must fail there once the signed bytes change.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
@@ -360,6 +361,29 @@ TEST_F(SignUrlTest, ResourcesThatCannotBeReadAreNotSigned) {
         EXPECT_EQ(result.error(), -9);
         EXPECT_EQ(result.xml(), nullptr);
     }
+}
+
+// libcurl, and everything it needs, is mapped on the first fetch, not when the engine loads.
+TEST_F(SignUrlTest, LibcurlIsLoadedOnlyForAFetch) {
+    const auto curlLoaded = [] {
+        void* handle = dlopen("libcurl.so.4", RTLD_LAZY | RTLD_NOLOAD);
+        if (handle != nullptr) {
+            dlclose(handle);
+        }
+        return handle != nullptr;
+    };
+    const fs::path file = scratch_.write("local.txt", "local");
+    const EngineResult local =
+        engine_.sign(request(file.c_str(), SIG_TYPE_DETACHED, nullptr, true));
+    ASSERT_EQ(local.error(), 1) << engine_.errorMessage();
+    EXPECT_FALSE(curlLoaded());
+
+    server_.serve("page", {'p'});
+    const std::string url = server_.url("page");
+    const EngineResult fetched =
+        engine_.sign(request(url.c_str(), SIG_TYPE_DETACHED, nullptr, true));
+    ASSERT_EQ(fetched.error(), 1) << engine_.errorMessage();
+    EXPECT_TRUE(curlLoaded());
 }
 
 }  // namespace

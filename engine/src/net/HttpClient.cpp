@@ -1,9 +1,9 @@
 #include "net/HttpClient.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <memory>
+
+#include "net/CurlLibrary.h"
 
 namespace notar2 {
 namespace {
@@ -15,13 +15,24 @@ constexpr long kTransferTimeoutSeconds = 120;
 constexpr long kMaxRedirects = 5;
 
 struct CurlDeleter {
-    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+    const CurlFunctions* curl;
+    void operator()(CURL* handle) const { curl->easyCleanup(handle); }
 };
+using Handle = std::unique_ptr<CURL, CurlDeleter>;
 
 struct HeaderListDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    const CurlFunctions* curl;
+    void operator()(curl_slist* list) const { curl->slistFreeAll(list); }
 };
 using HeaderList = std::unique_ptr<curl_slist, HeaderListDeleter>;
+
+// A handle for one transfer; empty when libcurl cannot be loaded or made none.
+Handle newHandle(const CurlFunctions* curl) {
+    if (curl == nullptr) {
+        return Handle(nullptr, CurlDeleter{curl});
+    }
+    return Handle(curl->easyInit(), CurlDeleter{curl});
+}
 
 struct Transfer {
     const ReadHandler* onRead;
@@ -39,30 +50,31 @@ size_t receive(char* data, size_t size, size_t count, void* user) {
 }
 
 // Runs a transfer set up by the caller with the options every fetch shares.
-FetchStatus perform(CURL* handle, const std::string& url, const ReadHandler& onRead,
-                    const FetchPolicy& policy) {
+FetchStatus perform(const CurlFunctions& curl, CURL* handle, const std::string& url,
+                    const ReadHandler& onRead, const FetchPolicy& policy) {
+    const auto setOption = curl.easySetopt;
     Transfer transfer{&onRead};
-    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(handle, CURLOPT_USERAGENT, kUserAgent);
-    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, policy.protocols);
-    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, policy.protocols);
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, kMaxRedirects);
+    setOption(handle, CURLOPT_URL, url.c_str());
+    setOption(handle, CURLOPT_USERAGENT, kUserAgent);
+    setOption(handle, CURLOPT_PROTOCOLS_STR, policy.protocols);
+    setOption(handle, CURLOPT_REDIR_PROTOCOLS_STR, policy.protocols);
+    setOption(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    setOption(handle, CURLOPT_MAXREDIRS, kMaxRedirects);
     // An error page is no revocation list.
-    curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    setOption(handle, CURLOPT_FAILONERROR, 1L);
+    setOption(handle, CURLOPT_NOSIGNAL, 1L);
     const long limit = policy.timeoutSeconds;
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT,
-                     limit > 0 ? std::min(limit, kConnectTimeoutSeconds) : kConnectTimeoutSeconds);
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT, limit > 0 ? limit : kTransferTimeoutSeconds);
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME,
-                     limit > 0 ? std::min(limit, kStallSeconds) : kStallSeconds);
-    curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, static_cast<long>(kReadSize));
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, receive);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
+    setOption(handle, CURLOPT_CONNECTTIMEOUT,
+              limit > 0 ? std::min(limit, kConnectTimeoutSeconds) : kConnectTimeoutSeconds);
+    setOption(handle, CURLOPT_TIMEOUT, limit > 0 ? limit : kTransferTimeoutSeconds);
+    setOption(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    setOption(handle, CURLOPT_LOW_SPEED_TIME,
+              limit > 0 ? std::min(limit, kStallSeconds) : kStallSeconds);
+    setOption(handle, CURLOPT_BUFFERSIZE, static_cast<long>(kReadSize));
+    setOption(handle, CURLOPT_WRITEFUNCTION, receive);
+    setOption(handle, CURLOPT_WRITEDATA, &transfer);
 
-    const CURLcode result = curl_easy_perform(handle);
+    const CURLcode result = curl.easyPerform(handle);
     if (result == CURLE_OK) {
         return FetchStatus::Complete;
     }
@@ -70,7 +82,7 @@ FetchStatus perform(CURL* handle, const std::string& url, const ReadHandler& onR
         return FetchStatus::ReadFailed;
     }
     long status = 0;
-    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    curl.easyGetinfo(handle, CURLINFO_RESPONSE_CODE, &status);
     const bool answered = status != 0 && result != CURLE_HTTP_RETURNED_ERROR;
     return answered ? FetchStatus::ReadFailed : FetchStatus::CannotOpen;
 }
@@ -78,31 +90,35 @@ FetchStatus perform(CURL* handle, const std::string& url, const ReadHandler& onR
 }  // namespace
 
 FetchStatus fetchUrl(const std::string& url, const ReadHandler& onRead, const FetchPolicy& policy) {
-    const std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
-    if (!curl) {
+    const CurlFunctions* curl = curlFunctions();
+    const Handle handle = newHandle(curl);
+    if (!handle) {
         return FetchStatus::CannotOpen;
     }
-    return perform(curl.get(), url, onRead, policy);
+    return perform(*curl, handle.get(), url, onRead, policy);
 }
 
 FetchStatus postToUrl(const std::string& url, const std::string& contentType,
                       const std::vector<unsigned char>& body, const ReadHandler& onRead,
                       const FetchPolicy& policy) {
-    const std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
-    if (!curl) {
+    const CurlFunctions* curl = curlFunctions();
+    const Handle handle = newHandle(curl);
+    if (!handle) {
         return FetchStatus::CannotOpen;
     }
-    HeaderList headers(curl_slist_append(nullptr, ("Content-Type: " + contentType).c_str()));
+    HeaderList headers(curl->slistAppend(nullptr, ("Content-Type: " + contentType).c_str()),
+                       HeaderListDeleter{curl});
     if (!headers) {
         return FetchStatus::CannotOpen;
     }
-    CURL* handle = curl.get();
-    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.data());
-    curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    const auto setOption = curl->easySetopt;
+    CURL* transfer = handle.get();
+    setOption(transfer, CURLOPT_HTTPHEADER, headers.get());
+    setOption(transfer, CURLOPT_POSTFIELDS, body.data());
+    setOption(transfer, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
     // A redirected request stays a POST with its body.
-    curl_easy_setopt(handle, CURLOPT_POSTREDIR, static_cast<long>(CURL_REDIR_POST_ALL));
-    return perform(handle, url, onRead, policy);
+    setOption(transfer, CURLOPT_POSTREDIR, static_cast<long>(CURL_REDIR_POST_ALL));
+    return perform(*curl, transfer, url, onRead, policy);
 }
 
 }  // namespace notar2
