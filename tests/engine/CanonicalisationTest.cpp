@@ -275,6 +275,75 @@ TEST_F(CanonicalisationTest, EveryFormOfGeneratedDocumentsIsTheLibrarys) {
     EXPECT_GT(written, 1000);
 }
 
+std::string digestOf(const DSIGReference& reference) {
+    XMLByte value[64];
+    const unsigned int size = reference.calculateHash(value, sizeof value);
+    static const char kHex[] = "0123456789abcdef";
+    std::string text = " ";
+    for (unsigned int i = 0; i < size; ++i) {
+        text += kHex[value[i] >> 4];
+        text += kHex[value[i] & 15];
+    }
+    return text + ";";
+}
+
+// The digests of enveloped references made over each tricky document, with each element as
+// the signature's place: the enveloped-signature transform alone (the library then adds its
+// canonicalisation), and followed by each canonicalisation.
+TEST_F(CanonicalisationTest, EnvelopedReferencesDigestAsWithTheLibrary) {
+    const XMLCh* methods[] = {
+        nullptr, DSIGConstants::s_unicodeStrURIC14N_NOC, DSIGConstants::s_unicodeStrURIC14N_COM,
+        DSIGConstants::s_unicodeStrURIEXC_C14N_NOC, DSIGConstants::s_unicodeStrURIEXC_C14N_COM};
+    int compared = 0;
+    for (const Case& c : kCases) {
+        DOMDocument* document = parse(c.xml);
+        ASSERT_NE(document->getDocumentElement(), nullptr) << c.name;
+        xercesc::DOMNodeList* elements = document->getElementsByTagName(XmlText("*"));
+        std::vector<xercesc::DOMElement*> places;
+        for (XMLSize_t i = 0; i < elements->getLength(); ++i) {
+            // Elements inside entity references cannot take a child.
+            if (!elements->item(i)->getParentNode() ||
+                elements->item(i)->getParentNode()->getNodeType() !=
+                    DOMNode::ENTITY_REFERENCE_NODE) {
+                places.push_back(static_cast<xercesc::DOMElement*>(elements->item(i)));
+            }
+        }
+        for (xercesc::DOMElement* place : places) {
+            XSECProvider provider;
+            DSIGSignature* signature = provider.newSignature();
+            signature->setDSIGNSPrefix(XmlText("ds"));
+            xercesc::DOMElement* element =
+                signature->createBlankSignature(document, DSIGConstants::s_unicodeStrURIC14N_NOC,
+                                                DSIGConstants::s_unicodeStrURIHMAC_SHA1);
+            place->appendChild(element);
+            for (const XMLCh* method : methods) {
+                DSIGReference* reference =
+                    signature->createReference(XmlText(""), DSIGConstants::s_unicodeStrURISHA1);
+                reference->appendEnvelopedSignatureTransform();
+                if (method != nullptr) {
+                    reference->appendCanonicalizationTransform(method);
+                }
+            }
+            std::string library;
+            DSIGReferenceList* references = signature->getReferenceList();
+            for (DSIGReferenceList::size_type i = 0; i < references->getSize(); ++i) {
+                library += digestOf(*references->item(i));
+            }
+            supplyEnvelopedTransforms(*signature);
+            supplyCanonicalTransforms(*signature);
+            std::string ours;
+            for (DSIGReferenceList::size_type i = 0; i < references->getSize(); ++i) {
+                ours += digestOf(*references->item(i));
+            }
+            EXPECT_EQ(ours, library) << c.name << " in " << toUtf8(place->getNodeName());
+            ++compared;
+            place->removeChild(element);
+            provider.releaseSignature(signature);
+        }
+    }
+    EXPECT_GT(compared, 50);
+}
+
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
@@ -294,7 +363,8 @@ TEST_F(CanonicalisationTest, EveryFormOfTheW3cCanonicalisationVectorsIsTheLibrar
     }
 }
 
-// The digest verdict of each reference: 1 matches, 0 does not, E the library threw.
+// The digest verdict of each reference (1 matches, 0 does not, E the library threw), then
+// the digests computed.
 std::string referenceVerdicts(DOMDocument* document, bool ours) {
     XSECProvider provider;
     DOMNode* signatureElement = nullptr;
@@ -306,6 +376,7 @@ std::string referenceVerdicts(DOMDocument* document, bool ours) {
     signatureElement = found->item(0);
     DSIGSignature* signature = provider.newSignatureFromDOM(document, signatureElement);
     std::string verdicts;
+    std::string digests;
     try {
         signature->load();
         supplyBase64Transforms(*signature);
@@ -317,6 +388,7 @@ std::string referenceVerdicts(DOMDocument* document, bool ours) {
         for (DSIGReferenceList::size_type i = 0; i < references->getSize(); ++i) {
             try {
                 verdicts += references->item(i)->checkHash() ? '1' : '0';
+                digests += digestOf(*references->item(i));
             } catch (...) {
                 verdicts += 'E';
             }
@@ -325,7 +397,7 @@ std::string referenceVerdicts(DOMDocument* document, bool ours) {
         verdicts += "load failed";
     }
     provider.releaseSignature(signature);
-    return verdicts;
+    return verdicts + "|" + digests;
 }
 
 TEST_F(CanonicalisationTest, SignatureVectorsKeepTheirDigestVerdicts) {
@@ -358,20 +430,19 @@ TEST_F(CanonicalisationTest, SignatureVectorsKeepTheirDigestVerdicts) {
             const std::string engine = referenceVerdicts(document, true);
             EXPECT_EQ(engine, library) << entry.path();
             ++signatures;
-            matching += library.find_first_not_of('1') == std::string::npos ? 1 : 0;
+            matching += library.find_first_not_of('1') == library.find('|') ? 1 : 0;
         }
     }
     fs::current_path(scratch_.path());
     EXPECT_GT(signatures, 100);
     EXPECT_GT(matching, 50);
-    // The canonicalisation vectors themselves are good signatures.
-    for (const char* file :
-         {"merlin-exc-c14n-one/exc-signature.xml", "merlin-c14n-three/signature.xml"}) {
-        DOMDocument* document = parse(readFile(kVectors / file));
-        registerIdAttributes(document);
-        const std::string verdicts = referenceVerdicts(document, true);
-        EXPECT_EQ(verdicts.find('0'), std::string::npos) << file << ": " << verdicts;
-    }
+    // The exclusive canonicalisation vector is a good signature whose references our
+    // canonicaliser digests (the inclusive one selects its nodes by XPath, which the library
+    // is built without).
+    DOMDocument* document = parse(readFile(kVectors / "merlin-exc-c14n-one/exc-signature.xml"));
+    registerIdAttributes(document);
+    const std::string verdicts = referenceVerdicts(document, true);
+    EXPECT_EQ(verdicts.substr(0, verdicts.find('|')), "1111") << verdicts;
 }
 
 }  // namespace

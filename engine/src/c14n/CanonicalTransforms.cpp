@@ -6,6 +6,7 @@
 #include <xsec/dsig/DSIGReferenceList.hpp>
 #include <xsec/dsig/DSIGSignature.hpp>
 #include <xsec/dsig/DSIGTransformC14n.hpp>
+#include <xsec/dsig/DSIGTransformEnvelope.hpp>
 #include <xsec/dsig/DSIGTransformList.hpp>
 #include <xsec/framework/XSECEnv.hpp>
 #include <xsec/transformers/TXFMChain.hpp>
@@ -100,6 +101,24 @@ class CanonicalTransform final : public DSIGTransformC14n {
     }
 };
 
+// The canonicalisation the library adds when a reference's transforms end in nodes
+// (inclusive, without comments), put at the end of the list so that the library finds bytes
+// there and adds none.  Where the nodes are not a plain tree it appends nothing and the
+// library adds its own as before.  It has no element of its own and writes none.
+class ImplicitCanonicalTransform final : public DSIGTransform {
+  public:
+    explicit ImplicitCanonicalTransform(const XSECEnv* env) : DSIGTransform(env) {}
+
+    void appendTransformer(TXFMChain* chain) override {
+        Options options;  // inclusive, no comments
+        if (canonicalisable(*chain->getLastTxfm(), options)) {
+            chain->appendTxfm(new CanonicalTransformer(mp_env->getParentDocument(), options));
+        }
+    }
+    xercesc::DOMElement* createBlankTransform(xercesc::DOMDocument*) override { return nullptr; }
+    void load() override {}
+};
+
 bool ours(const DSIGTransform* transform) {
     const auto* c14n = dynamic_cast<const DSIGTransformC14n*>(transform);
     return c14n != nullptr && dynamic_cast<const CanonicalTransform*>(transform) == nullptr &&
@@ -144,6 +163,13 @@ void supplyCanonicalTransforms(DSIGSignature& signature) {
             auto transform = std::make_unique<c14n::CanonicalTransform>(part.env, part.node);
             transform->load();
             transforms->addTransform(transform.release());
+        }
+        const DSIGTransform* last =
+            transforms->getSize() > 0 ? transforms->item(transforms->getSize() - 1) : nullptr;
+        // A list that ends in the enveloped-signature transform ends in nodes.
+        if (dynamic_cast<const DSIGTransformEnvelope*>(last) != nullptr) {
+            transforms->addTransform(
+                new c14n::ImplicitCanonicalTransform(TransformParts::env(*last)));
         }
     }
 }
