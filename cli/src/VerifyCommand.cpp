@@ -123,11 +123,6 @@ int runVerify(int argc, char** argv) {
         return usageError("verify", error);
     }
 
-    // Read before the engine is loaded, which starts the XML libraries its own way.
-    const std::optional<SignatureAlgorithms> algorithms =
-        isUrl(*files) ? std::nullopt : readSignatureAlgorithms(*files);
-    const std::optional<XadesFacts> xades = isUrl(*files) ? std::nullopt : readXadesFacts(*files);
-
     EngineSession engine;
     if (!engine.ready()) {
         std::fprintf(stderr, "notar2: cannot load the engine: %s\n", engine.error().c_str());
@@ -139,6 +134,11 @@ int runVerify(int argc, char** argv) {
     prop.bCheckCRL = checkCrl ? 1 : 0;
     prop.hmacPassword = key->empty() ? nullptr : key->c_str();
     const EngineAnswer answer = engine.verify(prop);
+    // Read while the engine is loaded: Xerces is then started already, and a scan does not
+    // start it again (a start builds tables that cost more than the scan of a small document).
+    const std::optional<SignatureAlgorithms> algorithms =
+        isUrl(*files) ? std::nullopt : readSignatureAlgorithms(*files);
+    const std::optional<XadesFacts> xades = isUrl(*files) ? std::nullopt : readXadesFacts(*files);
 
     const std::string status = answer.status.size() == 4 ? answer.status : "XXXX";
     for (const StatusText& line :
