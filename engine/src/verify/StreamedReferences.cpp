@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include "dsig/StreamedBase64.h"
 #include "xml/XmlText.h"
@@ -154,9 +155,12 @@ const char* const kRefusedText = "XSCrypt:Base64 - Invalid character at start of
 }  // namespace
 
 struct StreamedReferences::Target {
+    struct ContextFree {
+        void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+    };
     struct Digest {
         const EVP_MD* md;
-        EVP_MD_CTX* context;
+        std::unique_ptr<EVP_MD_CTX, ContextFree> context;
         unsigned char value[EVP_MAX_MD_SIZE];
         unsigned int length = 0;
     };
@@ -164,14 +168,9 @@ struct StreamedReferences::Target {
     explicit Target(const DOMElement& e)
         : element(&e), decoder([this](const unsigned char* bytes, std::size_t count) {
               for (Digest& digest : digests) {
-                  EVP_DigestUpdate(digest.context, bytes, count);
+                  EVP_DigestUpdate(digest.context.get(), bytes, count);
               }
           }) {}
-    ~Target() {
-        for (Digest& digest : digests) {
-            EVP_MD_CTX_free(digest.context);
-        }
-    }
 
     const Digest* digest(const EVP_MD* md) const {
         for (const Digest& d : digests) {
@@ -235,12 +234,11 @@ bool StreamedReferences::divert(const DOMElement& element, const DOMNode& parent
         }
         target->references.push_back(reference);
         if (target->digest(md) == nullptr) {
-            EVP_MD_CTX* context = EVP_MD_CTX_new();
-            if (context == nullptr || EVP_DigestInit_ex(context, md, nullptr) != 1) {
-                EVP_MD_CTX_free(context);
+            std::unique_ptr<EVP_MD_CTX, Target::ContextFree> context(EVP_MD_CTX_new());
+            if (!context || EVP_DigestInit_ex(context.get(), md, nullptr) != 1) {
                 return false;
             }
-            target->digests.push_back({md, context});
+            target->digests.push_back({md, std::move(context), {}, 0});
         }
     }
     if (target->references.empty()) {
@@ -258,7 +256,7 @@ void StreamedReferences::text(const XMLCh* characters, XMLSize_t length) {
 void StreamedReferences::end() {
     current_->decoder.finish();
     for (Target::Digest& digest : current_->digests) {
-        EVP_DigestFinal_ex(digest.context, digest.value, &digest.length);
+        EVP_DigestFinal_ex(digest.context.get(), digest.value, &digest.length);
     }
     current_->ended = true;
     current_ = nullptr;
