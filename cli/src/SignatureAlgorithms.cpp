@@ -28,70 +28,54 @@ std::string utf8(const XMLCh* text) {
     return std::string(reinterpret_cast<const char*>(narrow.str()), narrow.length());
 }
 
-// Follows the elements down to the first signature's ds:SignedInfo and notes the algorithms
-// of its children; done when that ds:SignedInfo, or the signature without one, ends.
-class AlgorithmHandler final : public ScanHandler {
-  public:
-    void startElement(const XMLCh* uri, const XMLCh* localName, const XMLCh*,
-                      const xercesc::Attributes& attributes) override {
-        ++depth_;
-        if (done_ || !XMLString::equals(uri, kDsigNamespace)) {
-            return;
-        }
-        if (signatureDepth_ == 0) {
-            if (XMLString::equals(localName, u"Signature")) {
-                signatureDepth_ = depth_;
-            }
-            return;
-        }
-        const long level = depth_ - signatureDepth_;
-        if (level == 1 && XMLString::equals(localName, u"SignedInfo")) {
-            inSignedInfo_ = true;
-        } else if (inSignedInfo_ && level == 2 &&
-                   XMLString::equals(localName, u"SignatureMethod")) {
-            found_.signatureMethod = utf8(attributes.getValue(u"Algorithm"));
-        } else if (inSignedInfo_ && level == 2 && XMLString::equals(localName, u"Reference")) {
-            inReference_ = true;
-            found_.digestMethods.emplace_back();
-        } else if (inReference_ && level == 3 && XMLString::equals(localName, u"DigestMethod")) {
-            found_.digestMethods.back() = utf8(attributes.getValue(u"Algorithm"));
-        }
-    }
-
-    void endElement(const XMLCh*, const XMLCh*, const XMLCh*) override {
-        if (!done_ && signatureDepth_ != 0) {
-            const long level = depth_ - signatureDepth_;
-            if (level == 2) {
-                inReference_ = false;
-            } else if (level == 1 && inSignedInfo_) {
-                complete_ = true;
-                done_ = true;
-            } else if (level == 0) {
-                done_ = true;
-            }
-        }
-        --depth_;
-    }
-
-    bool done() const override { return done_; }
-    std::optional<SignatureAlgorithms> result() const {
-        return complete_ ? std::optional<SignatureAlgorithms>(found_) : std::nullopt;
-    }
-
-  private:
-    long depth_ = 0;
-    long signatureDepth_ = 0;  // 0 until the first signature starts
-    bool inSignedInfo_ = false;
-    bool inReference_ = false;
-    bool complete_ = false;
-    bool done_ = false;
-    SignatureAlgorithms found_;
-};
-
 }  // namespace
 
+void SignatureAlgorithmsHandler::startElement(const XMLCh* uri, const XMLCh* localName,
+                                              const XMLCh*, const xercesc::Attributes& attributes) {
+    ++depth_;
+    if (done_ || !XMLString::equals(uri, kDsigNamespace)) {
+        return;
+    }
+    if (signatureDepth_ == 0) {
+        if (XMLString::equals(localName, u"Signature")) {
+            signatureDepth_ = depth_;
+        }
+        return;
+    }
+    const long level = depth_ - signatureDepth_;
+    if (level == 1 && XMLString::equals(localName, u"SignedInfo")) {
+        inSignedInfo_ = true;
+    } else if (inSignedInfo_ && level == 2 && XMLString::equals(localName, u"SignatureMethod")) {
+        found_.signatureMethod = utf8(attributes.getValue(u"Algorithm"));
+    } else if (inSignedInfo_ && level == 2 && XMLString::equals(localName, u"Reference")) {
+        inReference_ = true;
+        found_.digestMethods.emplace_back();
+    } else if (inReference_ && level == 3 && XMLString::equals(localName, u"DigestMethod")) {
+        found_.digestMethods.back() = utf8(attributes.getValue(u"Algorithm"));
+    }
+}
+
+void SignatureAlgorithmsHandler::endElement(const XMLCh*, const XMLCh*, const XMLCh*) {
+    if (!done_ && signatureDepth_ != 0) {
+        const long level = depth_ - signatureDepth_;
+        if (level == 2) {
+            inReference_ = false;
+        } else if (level == 1 && inSignedInfo_) {
+            complete_ = true;
+            done_ = true;
+        } else if (level == 0) {
+            done_ = true;
+        }
+    }
+    --depth_;
+}
+
+std::optional<SignatureAlgorithms> SignatureAlgorithmsHandler::result() const {
+    return complete_ ? std::optional<SignatureAlgorithms>(found_) : std::nullopt;
+}
+
 std::optional<SignatureAlgorithms> readSignatureAlgorithms(const std::string& path) {
-    AlgorithmHandler handler;
+    SignatureAlgorithmsHandler handler;
     return scanDocument(path, handler) ? handler.result() : std::nullopt;
 }
 

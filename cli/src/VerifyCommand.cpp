@@ -136,9 +136,17 @@ int runVerify(int argc, char** argv) {
     const EngineAnswer answer = engine.verify(prop);
     // Read while the engine is loaded: Xerces is then started already, and a scan does not
     // start it again (a start builds tables that cost more than the scan of a small document).
-    const std::optional<SignatureAlgorithms> algorithms =
-        isUrl(*files) ? std::nullopt : readSignatureAlgorithms(*files);
-    const std::optional<XadesFacts> xades = isUrl(*files) ? std::nullopt : readXadesFacts(*files);
+    // One read for both: an enveloped signature stands at the end of a document of any size.
+    std::optional<SignatureAlgorithms> algorithms;
+    std::optional<XadesFacts> xades;
+    if (!isUrl(*files)) {
+        SignatureAlgorithmsHandler algorithmsHandler;
+        XadesFactsReader xadesReader;
+        if (scanDocument(*files, {&algorithmsHandler, &xadesReader.handler()})) {
+            algorithms = algorithmsHandler.result();
+            xades = xadesReader.result();
+        }
+    }
 
     const std::string status = answer.status.size() == 4 ? answer.status : "XXXX";
     for (const StatusText& line :

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <vector>
 
 namespace notar2 {
 namespace {
@@ -50,6 +51,69 @@ class FileSource final : public xercesc::InputSource {
 
   private:
     std::string path_;
+};
+
+// Hands each event to the handlers that are not yet done.
+class HandlerFanOut final : public ScanHandler {
+  public:
+    explicit HandlerFanOut(std::initializer_list<ScanHandler*> handlers) : handlers_(handlers) {}
+
+    bool done() const override {
+        for (const ScanHandler* handler : handlers_) {
+            if (!handler->done()) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    void setDocumentLocator(const xercesc::Locator* const locator) override {
+        forEach([&](ScanHandler& h) { h.setDocumentLocator(locator); });
+    }
+    void startDocument() override {
+        forEach([](ScanHandler& h) { h.startDocument(); });
+    }
+    void endDocument() override {
+        forEach([](ScanHandler& h) { h.endDocument(); });
+    }
+    void startPrefixMapping(const XMLCh* const prefix, const XMLCh* const uri) override {
+        forEach([&](ScanHandler& h) { h.startPrefixMapping(prefix, uri); });
+    }
+    void endPrefixMapping(const XMLCh* const prefix) override {
+        forEach([&](ScanHandler& h) { h.endPrefixMapping(prefix); });
+    }
+    void startElement(const XMLCh* const uri, const XMLCh* const localName,
+                      const XMLCh* const qName, const xercesc::Attributes& attributes) override {
+        forEach([&](ScanHandler& h) { h.startElement(uri, localName, qName, attributes); });
+    }
+    void endElement(const XMLCh* const uri, const XMLCh* const localName,
+                    const XMLCh* const qName) override {
+        forEach([&](ScanHandler& h) { h.endElement(uri, localName, qName); });
+    }
+    void characters(const XMLCh* const chars, const XMLSize_t length) override {
+        forEach([&](ScanHandler& h) { h.characters(chars, length); });
+    }
+    void ignorableWhitespace(const XMLCh* const chars, const XMLSize_t length) override {
+        forEach([&](ScanHandler& h) { h.ignorableWhitespace(chars, length); });
+    }
+    void processingInstruction(const XMLCh* const target, const XMLCh* const data) override {
+        forEach([&](ScanHandler& h) { h.processingInstruction(target, data); });
+    }
+    void skippedEntity(const XMLCh* const name) override {
+        forEach([&](ScanHandler& h) { h.skippedEntity(name); });
+    }
+
+  private:
+    template <typename Event>
+    void forEach(const Event& event) {
+        for (ScanHandler* handler : handlers_) {
+            if (!handler->done()) {
+                event(*handler);
+            }
+        }
+    }
+
+    std::vector<ScanHandler*> handlers_;
 };
 
 void scan(const std::string& path, ScanHandler& handler) {
@@ -95,6 +159,11 @@ bool scanDocument(const std::string& path, ScanHandler& handler) {
     }
     xercesc::XMLPlatformUtils::Terminate();
     return true;
+}
+
+bool scanDocument(const std::string& path, std::initializer_list<ScanHandler*> handlers) {
+    HandlerFanOut fanOut(handlers);
+    return scanDocument(path, fanOut);
 }
 
 }  // namespace notar2

@@ -1,5 +1,6 @@
 #include "notar2/XadesFacts.h"
 
+#include <notar2/DocumentScan.h>
 #include <openssl/asn1.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
@@ -219,7 +220,18 @@ TimestampFacts timestampOf(const std::string& encapsulated) {
 std::string XadesFacts::profileName() const { return timestamp ? "XAdES B-T" : "XAdES B-B"; }
 
 std::optional<XadesFacts> readXadesFacts(const std::string& path) {
-    const std::optional<xades::XadesTexts> texts = xades::scanXades(path);
+    XadesFactsReader reader;
+    return scanDocument(path, reader.handler()) ? reader.result() : std::nullopt;
+}
+
+XadesFactsReader::XadesFactsReader() : handler_(std::make_unique<xades::XadesHandler>()) {}
+
+XadesFactsReader::~XadesFactsReader() = default;
+
+ScanHandler& XadesFactsReader::handler() { return *handler_; }
+
+std::optional<XadesFacts> XadesFactsReader::result() const {
+    const std::optional<xades::XadesTexts> texts = handler_->result();
     if (!texts) {
         return std::nullopt;
     }

@@ -28,128 +28,106 @@ std::string utf8(const XMLCh* text) {
     return text == nullptr ? std::string() : utf8(text, XMLString::stringLen(text));
 }
 
-// Walks the first signature.  Its ds:SignedInfo decides whether to go on: without a
-// reference to signed properties the signature is not XAdES, and the rest (perhaps a large
-// enveloped file) is not read.
-class XadesHandler final : public ScanHandler {
-  public:
-    void startElement(const XMLCh* uri, const XMLCh* localName, const XMLCh*,
-                      const xercesc::Attributes& attributes) override {
-        ++depth_;
-        if (done_) {
-            return;
-        }
-        const bool ds = XMLString::equals(uri, kDsig);
-        const bool xa = XMLString::equals(uri, kXades);
-        if (signatureDepth_ == 0) {
-            if (ds && XMLString::equals(localName, u"Signature")) {
-                signatureDepth_ = depth_;
-            }
-            return;
-        }
-        const long level = depth_ - signatureDepth_;
-        if (level == 1 && ds) {
-            inSignedInfo_ = XMLString::equals(localName, u"SignedInfo");
-            inKeyInfo_ = XMLString::equals(localName, u"KeyInfo");
-        }
-        if (inSignedInfo_ && level == 2 && ds && XMLString::equals(localName, u"Reference")) {
-            const XMLCh* type = attributes.getValue(u"Type");
-            signedPropertiesReferenced_ |= XMLString::equals(type, kSignedPropertiesType);
-        }
-        if (inKeyInfo_ && ds && XMLString::equals(localName, u"X509Certificate") &&
-            texts_.keyInfoCertificate.empty()) {
-            capture(texts_.keyInfoCertificate);
-        }
-        if (ds && inCertDigest_ && certCount_ == 1) {
-            if (XMLString::equals(localName, u"DigestMethod")) {
-                texts_.certDigestMethod = utf8(attributes.getValue(u"Algorithm"));
-            } else if (XMLString::equals(localName, u"DigestValue")) {
-                capture(texts_.certDigestValue);
-            }
-        }
-        if (!xa) {
-            return;
-        }
-        if (XMLString::equals(localName, u"QualifyingProperties")) {
-            qualifying_ = true;
-        } else if (XMLString::equals(localName, u"SigningTime") && texts_.signingTime.empty()) {
-            capture(texts_.signingTime);
-        } else if (XMLString::equals(localName, u"SigningCertificateV2")) {
-            texts_.signingCertificate = true;
-            inSigningCertificate_ = true;
-        } else if (inSigningCertificate_ && XMLString::equals(localName, u"Cert")) {
-            ++certCount_;
-        } else if (inSigningCertificate_ && XMLString::equals(localName, u"CertDigest")) {
-            inCertDigest_ = true;
-        } else if (inSigningCertificate_ && certCount_ == 1 &&
-                   XMLString::equals(localName, u"IssuerSerialV2")) {
-            capture(texts_.issuerSerial);
-        } else if (XMLString::equals(localName, u"SignatureTimeStamp")) {
-            ++timestampCount_;
-            texts_.timestamp = true;
-        } else if (timestampCount_ == 1 && XMLString::equals(localName, u"EncapsulatedTimeStamp") &&
-                   texts_.encapsulatedTimestamp.empty()) {
-            capture(texts_.encapsulatedTimestamp);
-        }
-    }
-
-    void endElement(const XMLCh* uri, const XMLCh* localName, const XMLCh*) override {
-        if (!done_ && signatureDepth_ != 0) {
-            target_ = nullptr;
-            const long level = depth_ - signatureDepth_;
-            if (level == 1 && inSignedInfo_) {
-                inSignedInfo_ = false;
-                done_ = !signedPropertiesReferenced_;
-            } else if (level == 1) {
-                inKeyInfo_ = false;
-            } else if (level == 0) {
-                done_ = true;
-            }
-            if (XMLString::equals(uri, kXades)) {
-                if (XMLString::equals(localName, u"SigningCertificateV2")) {
-                    inSigningCertificate_ = false;
-                } else if (XMLString::equals(localName, u"CertDigest")) {
-                    inCertDigest_ = false;
-                }
-            }
-        }
-        --depth_;
-    }
-
-    void characters(const XMLCh* const chars, const XMLSize_t length) override {
-        if (target_ != nullptr && target_->size() < kTextLimit) {
-            target_->append(utf8(chars, length));
-        }
-    }
-
-    bool done() const override { return done_; }
-    std::optional<XadesTexts> result() const {
-        const bool complete = done_ && signatureDepth_ != 0 && !inSignedInfo_;
-        return complete && qualifying_ ? std::optional<XadesTexts>(texts_) : std::nullopt;
-    }
-
-  private:
-    void capture(std::string& target) {
-        target.clear();
-        target_ = &target;
-    }
-
-    long depth_ = 0;
-    long signatureDepth_ = 0;  // 0 until the first signature starts
-    bool inSignedInfo_ = false;
-    bool inKeyInfo_ = false;
-    bool signedPropertiesReferenced_ = false;
-    bool qualifying_ = false;
-    bool inSigningCertificate_ = false;
-    bool inCertDigest_ = false;
-    int certCount_ = 0;
-    int timestampCount_ = 0;
-    bool done_ = false;
-    std::string* target_ = nullptr;  // the text being read, if any
-    XadesTexts texts_;
-};
-
 }  // namespace
+
+void XadesHandler::startElement(const XMLCh* uri, const XMLCh* localName, const XMLCh*,
+                                const xercesc::Attributes& attributes) {
+    ++depth_;
+    if (done_) {
+        return;
+    }
+    const bool ds = XMLString::equals(uri, kDsig);
+    const bool xa = XMLString::equals(uri, kXades);
+    if (signatureDepth_ == 0) {
+        if (ds && XMLString::equals(localName, u"Signature")) {
+            signatureDepth_ = depth_;
+        }
+        return;
+    }
+    const long level = depth_ - signatureDepth_;
+    if (level == 1 && ds) {
+        inSignedInfo_ = XMLString::equals(localName, u"SignedInfo");
+        inKeyInfo_ = XMLString::equals(localName, u"KeyInfo");
+    }
+    if (inSignedInfo_ && level == 2 && ds && XMLString::equals(localName, u"Reference")) {
+        const XMLCh* type = attributes.getValue(u"Type");
+        signedPropertiesReferenced_ |= XMLString::equals(type, kSignedPropertiesType);
+    }
+    if (inKeyInfo_ && ds && XMLString::equals(localName, u"X509Certificate") &&
+        texts_.keyInfoCertificate.empty()) {
+        capture(texts_.keyInfoCertificate);
+    }
+    if (ds && inCertDigest_ && certCount_ == 1) {
+        if (XMLString::equals(localName, u"DigestMethod")) {
+            texts_.certDigestMethod = utf8(attributes.getValue(u"Algorithm"));
+        } else if (XMLString::equals(localName, u"DigestValue")) {
+            capture(texts_.certDigestValue);
+        }
+    }
+    if (!xa) {
+        return;
+    }
+    if (XMLString::equals(localName, u"QualifyingProperties")) {
+        qualifying_ = true;
+    } else if (XMLString::equals(localName, u"SigningTime") && texts_.signingTime.empty()) {
+        capture(texts_.signingTime);
+    } else if (XMLString::equals(localName, u"SigningCertificateV2")) {
+        texts_.signingCertificate = true;
+        inSigningCertificate_ = true;
+    } else if (inSigningCertificate_ && XMLString::equals(localName, u"Cert")) {
+        ++certCount_;
+    } else if (inSigningCertificate_ && XMLString::equals(localName, u"CertDigest")) {
+        inCertDigest_ = true;
+    } else if (inSigningCertificate_ && certCount_ == 1 &&
+               XMLString::equals(localName, u"IssuerSerialV2")) {
+        capture(texts_.issuerSerial);
+    } else if (XMLString::equals(localName, u"SignatureTimeStamp")) {
+        ++timestampCount_;
+        texts_.timestamp = true;
+    } else if (timestampCount_ == 1 && XMLString::equals(localName, u"EncapsulatedTimeStamp") &&
+               texts_.encapsulatedTimestamp.empty()) {
+        capture(texts_.encapsulatedTimestamp);
+    }
+}
+
+void XadesHandler::endElement(const XMLCh* uri, const XMLCh* localName, const XMLCh*) {
+    if (!done_ && signatureDepth_ != 0) {
+        target_ = nullptr;
+        const long level = depth_ - signatureDepth_;
+        if (level == 1 && inSignedInfo_) {
+            inSignedInfo_ = false;
+            done_ = !signedPropertiesReferenced_;
+        } else if (level == 1) {
+            inKeyInfo_ = false;
+        } else if (level == 0) {
+            done_ = true;
+        }
+        if (XMLString::equals(uri, kXades)) {
+            if (XMLString::equals(localName, u"SigningCertificateV2")) {
+                inSigningCertificate_ = false;
+            } else if (XMLString::equals(localName, u"CertDigest")) {
+                inCertDigest_ = false;
+            }
+        }
+    }
+    --depth_;
+}
+
+void XadesHandler::characters(const XMLCh* const chars, const XMLSize_t length) {
+    if (target_ != nullptr && target_->size() < kTextLimit) {
+        target_->append(utf8(chars, length));
+    }
+}
+
+std::optional<XadesTexts> XadesHandler::result() const {
+    const bool complete = done_ && signatureDepth_ != 0 && !inSignedInfo_;
+    return complete && qualifying_ ? std::optional<XadesTexts>(texts_) : std::nullopt;
+}
+
+void XadesHandler::capture(std::string& target) {
+    target.clear();
+    target_ = &target;
+}
 
 std::optional<XadesTexts> scanXades(const std::string& path) {
     XadesHandler handler;

@@ -5,6 +5,7 @@
 
 #include <xercesc/sax2/DefaultHandler.hpp>
 
+#include <initializer_list>
 #include <string>
 
 namespace notar2 {
@@ -26,5 +27,10 @@ class ScanHandler : public xercesc::DefaultHandler {
 // or the parser cannot start.  A broken document only ends the scan early: reporting it is
 // the engine's job.
 bool scanDocument(const std::string& path, ScanHandler& handler);
+
+// The same for several handlers in one read: each is fed until it is done, and the read ends
+// when all are, so a document is read once however many callers want to know about it.  A
+// document that is not well-formed ends the read for all, where it would end it for each.
+bool scanDocument(const std::string& path, std::initializer_list<ScanHandler*> handlers);
 
 }  // namespace notar2

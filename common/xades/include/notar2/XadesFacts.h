@@ -3,11 +3,17 @@
 // whether the signed properties name the certificate in ds:KeyInfo, and the time-stamp.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace notar2 {
+
+class ScanHandler;  // notar2/DocumentScan.h
+namespace xades {
+class XadesHandler;
+}
 
 struct TimestampFacts {
     bool readable = false;  // false when the token could not be decoded
@@ -38,6 +44,24 @@ struct XadesFacts {
 // signed properties is read only that far.  External entities and DTDs are never fetched.
 // Starts and stops Xerces for the read: call it while no other user of Xerces runs.
 std::optional<XadesFacts> readXadesFacts(const std::string& path);
+
+// The same facts read beside other handlers, in one scan of the document for all of them
+// (scanDocument with several handlers, notar2/DocumentScan.h).
+class XadesFactsReader {
+  public:
+    XadesFactsReader();
+    ~XadesFactsReader();
+    XadesFactsReader(const XadesFactsReader&) = delete;
+    XadesFactsReader& operator=(const XadesFactsReader&) = delete;
+
+    // What the scan feeds.
+    ScanHandler& handler();
+    // The facts once the scan is over, as readXadesFacts gives them after a successful read.
+    std::optional<XadesFacts> result() const;
+
+  private:
+    std::unique_ptr<xades::XadesHandler> handler_;
+};
 
 // The facts as "label: value" lines, the same in every program that shows them:
 // "profile: XAdES B-T", "signing time: ...", "signing certificate: ...", "time-stamp: ...".
