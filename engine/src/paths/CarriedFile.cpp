@@ -159,10 +159,32 @@ void CarriedFile::encodePiece(const unsigned char* piece, std::size_t size) {
         textLength_ += encoder_.encode(piece, size, text_.get() + textLength_);
     };
     if (encoding_) {
+        while (encoding_->busy() && faultInNextPages()) {
+        }
         encoding_->post(encode);
     } else {
         encode();
     }
+}
+
+bool CarriedFile::faultInNextPages() {
+    // A large page at a time, on large-page boundaries, up to the end of the block.
+    constexpr std::size_t kStep = 2 << 20;
+    const auto start = reinterpret_cast<std::uintptr_t>(text_.get());
+    const std::uintptr_t from = (start + faultedIn_ + kStep - 1) & ~(std::uintptr_t{kStep} - 1);
+    const std::uintptr_t to = from + kStep;
+    if (!canFaultIn_ || to > start + textCapacity_) {
+        return false;
+    }
+    // The contents stay as they are, so it does not matter whether the encoder got there
+    // first.  A kernel without MADV_POPULATE_WRITE says so once, and the encoder then faults
+    // every page in itself, as before.
+    if (::madvise(reinterpret_cast<void*>(from), kStep, MADV_POPULATE_WRITE) != 0) {
+        canFaultIn_ = false;
+        return false;
+    }
+    faultedIn_ = to - start;
+    return true;
 }
 
 void CarriedFile::finishText() {
@@ -204,6 +226,7 @@ void CarriedFile::reserveText(std::uint64_t bytes) {
     text_.release();
     text_.reset(grown);
     textCapacity_ = capacity;
+    faultedIn_ = 0;
     adviseLargePages(grown, capacity);
 }
 

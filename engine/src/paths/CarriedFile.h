@@ -42,6 +42,7 @@ class CarriedFile final : public ByteSource {
     void encodePiece(const unsigned char* piece, std::size_t size);
     void finishText();
     void waitForEncoder();
+    bool faultInNextPages();
     void reserveText(std::uint64_t bytes);  // room for the text of that many bytes
 
     std::string name_;
@@ -65,6 +66,11 @@ class CarriedFile final : public ByteSource {
     bool complete_ = false;  // the text covers the whole file
     // For a large file, encodes each piece while the digest goes over it; owns encoder_,
     // text_ and textLength_ while it runs a piece.  Last, so that it stops first.
+    // How far from the text's start its pages have been faulted in by this thread, which does
+    // that while it waits for the encoder: clearing fresh pages took the encoder longer than
+    // encoding.
+    std::size_t faultedIn_ = 0;
+    bool canFaultIn_ = true;
     std::unique_ptr<SerialWorker> encoding_;
 };
 

@@ -31,6 +31,11 @@ void SerialWorker::wait() {
     changed_.wait(lock, [this] { return !busy_; });
 }
 
+bool SerialWorker::busy() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return busy_;
+}
+
 void SerialWorker::run() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {

@@ -23,6 +23,8 @@ class SerialWorker {
     void post(std::function<void()> job);
     // Waits until every job handed over has finished; what they wrote is then visible.
     void wait();
+    // Whether a job is handed over or running, without waiting.
+    bool busy();
 
   private:
     void run();
