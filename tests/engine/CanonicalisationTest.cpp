@@ -60,7 +60,8 @@ class CanonicalisationTest : public ::testing::Test {
 
     // Every method, comment setting and prefix list over the document and each element's
     // subtree; returns how many forms our canonicaliser wrote.
-    static int compareEverywhere(DOMDocument* document, const std::string& name) {
+    static int compareEverywhere(DOMDocument* document, const std::string& name,
+                                 bool partlyLibrarys = false) {
         std::vector<DOMNode*> apexes{document};
         xercesc::DOMNodeList* elements = document->getElementsByTagName(XmlText("*"));
         for (XMLSize_t i = 0; i < elements->getLength(); ++i) {
@@ -86,7 +87,7 @@ class CanonicalisationTest : public ::testing::Test {
                                                  sourceComments, a % 3 == 0 ? 65536 : piece);
                         compared += forms.oursTookIt ? 1 : 0;
                         // Only the exclusive method under xmlns="" is left to the library.
-                        EXPECT_TRUE(forms.oursTookIt || m >= 2) << name;
+                        EXPECT_TRUE(forms.oursTookIt || m >= 2 || partlyLibrarys) << name;
                         EXPECT_TRUE(forms.library.has_value()) << name;
                         if (forms.library) {
                             EXPECT_EQ(forms.ours, *forms.library)
@@ -110,6 +111,7 @@ class CanonicalisationTest : public ::testing::Test {
 struct Case {
     const char* name;
     const char* xml;
+    bool partlyLibrarys = false;  // some subtrees are left to the library by every method
 };
 
 const Case kCases[] = {
@@ -137,9 +139,9 @@ const Case kCases[] = {
      "<r a='&lt;&amp;&gt;&quot;&#9;&#10;&#13;x' b=\"'\">&lt;&amp;&gt;\"'&#13;&#9;"
      "<![CDATA[<&>\r\n]]>\r\n</r>"},
     {"entity references keep their content",
-     "<!DOCTYPE r [<!ENTITY e '<i xmlns=\"urn:i\" a=\"1\">t&amp;u</i>&#13;'><!ENTITY f "
-     "'plain &e;'><!ATTLIST r d CDATA 'dflt'>]><r xmlns:p='urn:p'>&e;<p:s>&f;</p:s>"
-     "<q a='&e;x'/></r>"},
+     "<!DOCTYPE r [<!ENTITY e '<i xmlns=\"urn:i\" a=\"1\">t&#38;amp;u<!--c--></i>&#38;#13;'>"
+     "<!ENTITY f 'plain &e;'><!ENTITY t 'a&#38;amp;b&#38;#9;'><!ATTLIST r d CDATA 'dflt'>]>"
+     "<r xmlns:p='urn:p'>&e;<p:s>&f;</p:s><q a='&t;x'/></r>"},
     {"comments and instructions around the document element",
      "<?xml version='1.0'?><?before one?><!--c1--><?empty?>\n<!--c2--><r><!--in--><?pi "
      "data?>t</r><!--after--><?after x ?>\n<!--last-->"},
@@ -163,6 +165,10 @@ const Case kCases[] = {
     {"an enveloped signature in a namespaced document",
      "<doc xmlns='urn:doc' xmlns:x='urn:x' Id='d1'><x:part>1</x:part>\n<ds:Signature "
      "xmlns:ds='http://www.w3.org/2000/09/xmldsig#'><ds:SignedInfo/></ds:Signature>\n</doc>"},
+    {"attribute names that begin with xmlns",
+     "<r xmlns:a='urn:a' xmlns:xmlnsb='urn:b'><a:y xmlnsza='u' xmlnsb:c='urn:c' "
+     "xmlns:xmlnsq='urn:q'/><e/></r>",
+     true},
     {"white space inside tags and between attributes", "<r   a = '1'\n\tb='2' ><e\n/>  </r  >\n"},
 };
 
@@ -170,8 +176,8 @@ TEST_F(CanonicalisationTest, EveryFormOfTrickyDocumentsIsTheLibrarys) {
     for (const Case& c : kCases) {
         DOMDocument* document = parse(c.xml);
         ASSERT_NE(document, nullptr) << c.name;
-        ASSERT_NE(document->getDocumentElement(), nullptr) << c.name;
-        EXPECT_GT(compareEverywhere(document, c.name), 0);
+        ASSERT_EQ(parser_.parser().getErrorCount(), 0u) << c.name;
+        EXPECT_GT(compareEverywhere(document, c.name, c.partlyLibrarys), 0);
     }
 }
 

@@ -174,24 +174,40 @@ Canonicaliser::Canonicaliser(const DOMNode* apex, Options options)
 
 namespace {
 
-bool undeclaresDefault(const DOMNode* element) {
+// True for an element whose attributes the library reads by rules of its own: a name that
+// begins with "xmlns" but is neither xmlns nor xmlns:prefix (it takes it for a declaration),
+// and, for the exclusive method, xmlns="" (it writes undeclarations differently).
+bool outsideOurRules(const DOMNode* element, bool exclusive) {
+    static const XMLCh kXmlns[] = {u'x', u'm', u'l', u'n', u's'};
     const xercesc::DOMNamedNodeMap* attributes = element->getAttributes();
     for (XMLSize_t i = 0; attributes != nullptr && i < attributes->getLength(); ++i) {
         const DOMNode* attribute = attributes->item(i);
-        if (attribute->getPrefix() == nullptr && isNamespaceDeclaration(attribute)) {
+        const XMLCh* name = orEmpty(attribute->getNodeName());
+        std::size_t same = 0;
+        while (same < 5 && name[same] == kXmlns[same]) {
+            ++same;  // stops at the name's end, which matches no letter
+        }
+        if (same < 5) {
+            continue;
+        }
+        if (name[5] == 0) {
             const XMLCh* value = attribute->getNodeValue();
-            return value == nullptr || *value == 0;
+            if (exclusive && (value == nullptr || *value == 0)) {
+                return true;
+            }
+        } else if (name[5] != u':') {
+            return true;
         }
     }
     return false;
 }
 
-bool subtreeUndeclaresDefault(const DOMNode* apex) {
+bool subtreeOutsideOurRules(const DOMNode* apex, bool exclusive) {
     std::vector<const DOMNode*> pending{apex};
     while (!pending.empty()) {
         const DOMNode* node = pending.back();
         pending.pop_back();
-        if (node->getNodeType() == DOMNode::ELEMENT_NODE && undeclaresDefault(node)) {
+        if (node->getNodeType() == DOMNode::ELEMENT_NODE && outsideOurRules(node, exclusive)) {
             return true;
         }
         for (const DOMNode* child = node->getFirstChild(); child != nullptr;
@@ -212,15 +228,13 @@ bool Canonicaliser::accepts(const DOMNode* node, const Options& options) {
                             node->getNodeType() != DOMNode::ELEMENT_NODE)) {
         return false;
     }
-    if (options.method != Method::Exclusive) {
-        return true;
-    }
+    const bool exclusive = options.method == Method::Exclusive;
     for (const DOMNode* n = node->getParentNode(); n != nullptr; n = n->getParentNode()) {
-        if (n->getNodeType() == DOMNode::ELEMENT_NODE && undeclaresDefault(n)) {
+        if (n->getNodeType() == DOMNode::ELEMENT_NODE && outsideOurRules(n, exclusive)) {
             return false;
         }
     }
-    return !subtreeUndeclaresDefault(node);
+    return !subtreeOutsideOurRules(node, exclusive);
 }
 
 std::size_t Canonicaliser::read(unsigned char* out, std::size_t size) {

@@ -40,9 +40,9 @@ class Canonicaliser {
     std::size_t read(unsigned char* out, std::size_t size);
 
     // True for a node this canonicaliser can take as its apex with these options and give
-    // the library's bytes.  The library's exclusive canonicaliser writes xmlns="" by rules
-    // of its own, so a subtree that undeclares the default namespace (or sits below such a
-    // declaration) is left to it.
+    // the library's bytes.  The library reads some attributes by rules of its own (names
+    // that begin with "xmlns" without being declarations; xmlns="" under the exclusive
+    // method), so a subtree that holds one, or sits below one, is left to it.
     static bool accepts(const xercesc::DOMNode* node, const Options& options);
 
   private:
