@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -80,10 +81,13 @@ TEST_P(CarriedFileTest, BytesAreTheFilesAndTextIsTheirEncoding) {
     EXPECT_EQ(readAll(file, c.readSize), bytes);
     EXPECT_EQ(file.base64(), expected);
 
+    // Handed over where it was written, a large file's text after room for what precedes it.
     const std::size_t length = expected.size();
-    char* text = file.releaseText(length + 1);
-    EXPECT_EQ(std::string(text, length), expected);
-    std::free(text);
+    const std::size_t offset = file.textOffset();
+    EXPECT_EQ(offset > 0, c.size >= 8 * kMiB);
+    char* block = file.releaseText(offset + length + 1);
+    EXPECT_EQ(std::string(block + offset, length), expected);
+    std::free(block);
 }
 
 TEST_P(CarriedFileTest, TextWithoutAnyReadIsMadeInOnePass) {

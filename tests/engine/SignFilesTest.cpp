@@ -122,14 +122,20 @@ TEST_F(SignFilesTest, OneFileEnveloping) {
         const char* mimeType;
     };
     std::string large(2600000, '\0');
+    std::string huge(9 * 1024 * 1024 + 1, '\0');
     std::mt19937 random(7);
-    for (char& c : large) {
-        c = static_cast<char>(random());
+    for (std::string* bytes : {&large, &huge}) {
+        for (char& c : *bytes) {
+            c = static_cast<char>(random());
+        }
     }
     const Case kCases[] = {
         {"notes.txt", "first file\n", "text/plain"},
         {"empty.bin", "", "application/octet-stream"},
         {"large.PDF", large, "application/pdf"},  // more than one piece of 1,024,000 bytes
+        // Encoded on a second thread, and handed over where it was written, the signature's
+        // start put before it in its block.
+        {"huge.bin", huge, "application/octet-stream"},
         {"data.XML", "<a>upper-case extension is no XML here</a>", "text/xml"},
         {"noextension", "plain", "Unknown"},
     };

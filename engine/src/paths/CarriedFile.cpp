@@ -22,6 +22,9 @@ namespace {
 constexpr std::size_t kReadPiece = 1 << 20;
 // From this size on, a file's pieces are encoded on a second thread while the digest is taken.
 constexpr std::uint64_t kEncodeAside = 8 << 20;
+// Room before a large file's text for what precedes it in the document (the signature's
+// start, its SignedInfo, SignatureValue and KeyInfo): a few kilobytes as a rule.
+constexpr std::size_t kHeadroom = 64 << 10;
 
 // Anything but a regular file is read the way files have always been read: through a stream,
 // to its end, in one go.
@@ -71,9 +74,11 @@ CarriedFile::CarriedFile(const std::string& fileName) : name_(fileName) {
         reserveText(content_.size());
         return;
     }
+    const bool large = static_cast<std::uint64_t>(status.st_size) >= kEncodeAside;
+    headroom_ = large ? kHeadroom : 0;
     reserveText(static_cast<std::uint64_t>(status.st_size));
     buffers_[0].resize(kReadPiece);
-    if (static_cast<std::uint64_t>(status.st_size) >= kEncodeAside) {
+    if (large) {
         buffers_[1].resize(kReadPiece);
         try {
             encoding_ = std::make_unique<SerialWorker>();
@@ -156,7 +161,7 @@ void CarriedFile::encodePiece(const unsigned char* piece, std::size_t size) {
     bytesEncoded_ += size;
     reserveText(bytesEncoded_);
     auto encode = [this, piece, size] {
-        textLength_ += encoder_.encode(piece, size, text_.get() + textLength_);
+        textLength_ += encoder_.encode(piece, size, text() + textLength_);
     };
     if (encoding_) {
         while (encoding_->busy() && faultInNextPages()) {
@@ -190,7 +195,7 @@ bool CarriedFile::faultInNextPages() {
 void CarriedFile::finishText() {
     waitForEncoder();
     reserveText(bytesEncoded_);
-    textLength_ += encoder_.finish(text_.get() + textLength_);
+    textLength_ += encoder_.finish(text() + textLength_);
     complete_ = true;
 }
 
@@ -207,11 +212,11 @@ std::string_view CarriedFile::base64() {
         while (read(scratch.data(), scratch.size()) > 0) {
         }
     }
-    return {text_.get(), textLength_};
+    return {text(), textLength_};
 }
 
 void CarriedFile::reserveText(std::uint64_t bytes) {
-    const std::size_t needed = Base64Encoder::maxEncodedSize(bytes);
+    const std::size_t needed = headroom_ + Base64Encoder::maxEncodedSize(bytes);
     if (needed <= textCapacity_ && text_) {
         return;
     }

@@ -32,7 +32,11 @@ class CarriedFile final : public ByteSource {
     // when none was).
     std::string_view base64();
 
-    // Hands over the block holding base64(), at its start, grown to at least `size` bytes:
+    // Where base64() begins in its block: a large file's text leaves room before it, so that
+    // the start of the document can be put in front of it without moving it.
+    std::size_t textOffset() const { return headroom_; }
+
+    // Hands over the block holding base64() at textOffset(), grown to at least `size` bytes:
     // a block of malloc that may become the result text itself.  The file is left empty.
     char* releaseText(std::size_t size);
 
@@ -44,6 +48,7 @@ class CarriedFile final : public ByteSource {
     void waitForEncoder();
     bool faultInNextPages();
     void reserveText(std::uint64_t bytes);  // room for the text of that many bytes
+    char* text() const { return text_.get() + headroom_; }
 
     std::string name_;
     int descriptor_ = -1;       // a regular file, read piece by piece
@@ -60,7 +65,8 @@ class CarriedFile final : public ByteSource {
         void operator()(char* text) const;
     };
     std::unique_ptr<char, Free> text_;  // sized up front from the file's size
-    std::size_t textCapacity_ = 0;
+    std::size_t textCapacity_ = 0;      // of the whole block
+    std::size_t headroom_ = 0;
     std::size_t textLength_ = 0;
     std::uint64_t bytesEncoded_ = 0;
     bool complete_ = false;  // the text covers the whole file

@@ -86,8 +86,8 @@ ResultText CarriedObjects::write(xercesc::DOMDocument* document) {
     std::sort(pieces.begin(), pieces.end(),
               [](const Piece& a, const Piece& b) { return a.at < b.at; });
 
-    // The largest text's own block becomes the result: the text is moved to its place in it,
-    // and the rest is copied around it.
+    // The largest text's own block becomes the result, and the rest is copied around that
+    // text.
     std::size_t largest = 0;
     std::size_t largestAt = pieces[0].at;  // its offset in the result
     for (std::size_t i = 1, shift = 0; i < pieces.size(); ++i) {
@@ -99,11 +99,18 @@ ResultText CarriedObjects::write(xercesc::DOMDocument* document) {
             largestAt = pieces[i].at + shift;
         }
     }
-    const std::size_t largestSize = pieces[largest].carried->file->base64().size();
-    ResultText result =
-        ResultText::adopt(pieces[largest].carried->file->releaseText(length + 1), length);
+    CarriedFile& largestFile = *pieces[largest].carried->file;
+    const std::size_t largestSize = largestFile.base64().size();
+    // The result begins so far before the text, left where it was written, that the frame
+    // before it fits; the text is moved only when the room kept before it is too small.
+    const std::size_t textAt = largestFile.textOffset();
+    const std::size_t resultAt = textAt >= largestAt ? textAt - largestAt : 0;
+    char* const block = largestFile.releaseText(resultAt + length + 1);
+    ResultText result = ResultText::adoptAt(block, resultAt, length);
     char* const start = result.data();
-    std::memmove(start + largestAt, start, largestSize);
+    if (resultAt + largestAt != textAt) {
+        std::memmove(start + largestAt, block + textAt, largestSize);
+    }
 
     char* out = start;
     std::size_t from = 0;

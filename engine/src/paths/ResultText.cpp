@@ -21,6 +21,10 @@ ResultText::ResultText(char* block, std::size_t length) : text_(block), length_(
 
 ResultText ResultText::adopt(char* block, std::size_t length) { return {block, length}; }
 
+ResultText ResultText::adoptAt(char* block, std::size_t offset, std::size_t length) {
+    return {resultStringInBlock(block, offset), length};
+}
+
 ResultText::ResultText(std::string_view text) : ResultText(text.size()) {
     std::memcpy(text_.get(), text.data(), text.size());
 }

@@ -17,6 +17,9 @@ class ResultText {
     // Takes over `block`, a block of malloc of more than `length` bytes whose first `length`
     // bytes are or will be the text.
     static ResultText adopt(char* block, std::size_t length);
+    // Takes over `block`, whose text of `length` bytes begins `offset` bytes into it, with
+    // more than offset + length bytes.
+    static ResultText adoptAt(char* block, std::size_t offset, std::size_t length);
 
     char* data() { return text_.get(); }
     std::size_t size() const { return length_; }
