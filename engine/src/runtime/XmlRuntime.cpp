@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "dsig/AlgorithmHandlers.h"
 #include "runtime/Trace.h"
 #include "xml/SafeParser.h"
 
@@ -34,6 +35,7 @@ bool startXmlLibraries() {
         xalanc::XalanTransformer::initialize();
         gStage = Stage::Transformer;
         XSECPlatformUtils::Initialise();
+        registerAlgorithmHandlers();
         gStage = Stage::Security;
     } catch (...) {
         writeTrace("Error during initialisation of Xerces.\r\n");

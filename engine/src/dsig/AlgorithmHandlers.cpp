@@ -1,0 +1,241 @@
+#include "dsig/AlgorithmHandlers.h"
+
+#include <openssl/bn.h>
+#include <openssl/core_names.h>
+#include <openssl/dsa.h>
+#include <openssl/evp.h>
+#include <xsec/dsig/DSIGConstants.hpp>
+#include <xsec/enc/OpenSSL/OpenSSLCryptoKeyDSA.hpp>
+#include <xsec/enc/XSECCryptoBase64.hpp>
+#include <xsec/enc/XSECCryptoException.hpp>
+#include <xsec/framework/XSECAlgorithmHandler.hpp>
+#include <xsec/framework/XSECAlgorithmMapper.hpp>
+#include <xsec/framework/XSECException.hpp>
+#include <xsec/transformers/TXFMBase.hpp>
+#include <xsec/transformers/TXFMChain.hpp>
+#include <xsec/utils/XSECPlatformUtils.hpp>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "xml/XmlText.h"
+
+namespace notar2 {
+namespace {
+
+// Hands every operation to the library's own handler for the same method; subclasses replace
+// only what they must.
+class DelegatingHandler : public XSECAlgorithmHandler {
+  public:
+    explicit DelegatingHandler(const XSECAlgorithmHandler& library) : library_(library.clone()) {}
+    DelegatingHandler(const DelegatingHandler& other) : library_(other.library_->clone()) {}
+    DelegatingHandler& operator=(const DelegatingHandler&) = delete;
+
+    bool encryptToSafeBuffer(TXFMChain* plainText, XENCEncryptionMethod* method,
+                             const XSECCryptoKey* key, xercesc::DOMDocument* doc,
+                             safeBuffer& result) const override {
+        return library_->encryptToSafeBuffer(plainText, method, key, doc, result);
+    }
+    unsigned int decryptToSafeBuffer(TXFMChain* cipherText, XENCEncryptionMethod* method,
+                                     const XSECCryptoKey* key, xercesc::DOMDocument* doc,
+                                     safeBuffer& result) const override {
+        return library_->decryptToSafeBuffer(cipherText, method, key, doc, result);
+    }
+    bool appendDecryptCipherTXFM(TXFMChain* cipherText, XENCEncryptionMethod* method,
+                                 const XSECCryptoKey* key,
+                                 xercesc::DOMDocument* doc) const override {
+        return library_->appendDecryptCipherTXFM(cipherText, method, key, doc);
+    }
+    unsigned int signToSafeBuffer(TXFMChain* input, const XMLCh* uri, const XSECCryptoKey* key,
+                                  unsigned int outputLength, safeBuffer& result) const override {
+        return library_->signToSafeBuffer(input, uri, key, outputLength, result);
+    }
+    bool verifyBase64Signature(TXFMChain* input, const XMLCh* uri, const char* signature,
+                               unsigned int outputLength, const XSECCryptoKey* key) const override {
+        return library_->verifyBase64Signature(input, uri, signature, outputLength, key);
+    }
+    bool appendSignatureHashTxfm(TXFMChain* input, const XMLCh* uri,
+                                 const XSECCryptoKey* key) const override {
+        return library_->appendSignatureHashTxfm(input, uri, key);
+    }
+    bool appendHashTxfm(TXFMChain* input, const XMLCh* uri) const override {
+        return library_->appendHashTxfm(input, uri);
+    }
+    XSECCryptoKey* createKeyForURI(const XMLCh* uri, const unsigned char* keyBuffer,
+                                   unsigned int keyLength) const override {
+        return library_->createKeyForURI(uri, keyBuffer, keyLength);
+    }
+
+  private:
+    std::unique_ptr<XSECAlgorithmHandler> library_;
+};
+
+// HMAC whose HMACOutputLength may name the hash's whole output.  The library measures that
+// value against the hash's length in bytes, so it refuses the whole output as well as every
+// truncation; a value equal to the whole output in bits is the untruncated signature.
+class HmacHandler : public DelegatingHandler {
+  public:
+    HmacHandler(const XSECAlgorithmHandler& library, unsigned int outputBits)
+        : DelegatingHandler(library), outputBits_(outputBits) {}
+
+    bool verifyBase64Signature(TXFMChain* input, const XMLCh* uri, const char* signature,
+                               unsigned int outputLength, const XSECCryptoKey* key) const override {
+        if (outputLength != 0 && outputLength != outputBits_) {
+            // A truncated value leaves too few bits to trust.
+            const std::string message = "HMACOutputLength " + std::to_string(outputLength) +
+                                        " is refused: only the whole output (" +
+                                        std::to_string(outputBits_) + " bits) is accepted.";
+            throw XSECException(XSECException::AlgorithmMapperError, message.c_str());
+        }
+        return DelegatingHandler::verifyBase64Signature(input, uri, signature, 0, key);
+    }
+    XSECAlgorithmHandler* clone() const override { return new HmacHandler(*this); }
+
+  private:
+    unsigned int outputBits_;
+};
+
+struct PkeyFree {
+    void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
+};
+struct PkeyContextFree {
+    void operator()(EVP_PKEY_CTX* context) const { EVP_PKEY_CTX_free(context); }
+};
+struct DsaSignatureFree {
+    void operator()(DSA_SIG* signature) const { DSA_SIG_free(signature); }
+};
+struct BignumFree {
+    void operator()(BIGNUM* number) const { BN_free(number); }
+};
+
+// The library's DSA key as an OpenSSL key of its own.
+std::unique_ptr<EVP_PKEY, PkeyFree> evpKey(const OpenSSLCryptoKeyDSA& key) {
+    const DSA* dsa = key.getOpenSSLDSA();
+    std::unique_ptr<EVP_PKEY, PkeyFree> pkey(EVP_PKEY_new());
+    // The library holds its key as a DSA structure, which only this older call wraps.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    if (dsa == nullptr || !pkey || EVP_PKEY_set1_DSA(pkey.get(), const_cast<DSA*>(dsa)) != 1) {
+        return nullptr;
+    }
+#pragma GCC diagnostic pop
+    return pkey;
+}
+
+std::vector<unsigned char> decodeBase64(const char* text) {
+    const std::unique_ptr<XSECCryptoBase64> decoder(XSECPlatformUtils::g_cryptoProvider->base64());
+    const auto length = static_cast<unsigned int>(std::strlen(text));
+    std::vector<unsigned char> bytes(length + 16);
+    decoder->decodeInit();
+    unsigned int decoded = decoder->decode(reinterpret_cast<const unsigned char*>(text), length,
+                                           bytes.data(), static_cast<unsigned int>(bytes.size()));
+    decoded += decoder->decodeFinish(bytes.data() + decoded,
+                                     static_cast<unsigned int>(bytes.size() - decoded));
+    bytes.resize(decoded);
+    return bytes;
+}
+
+// DSA over SHA-256.  The library's handler takes r and s for 160-bit numbers, as with SHA-1,
+// and refuses the longer values of 2048- and 3072-bit keys: the input is digested and the
+// value verified here through OpenSSL, for any size of the group order.
+class DsaSha256Handler : public DelegatingHandler {
+  public:
+    using DelegatingHandler::DelegatingHandler;
+
+    bool appendSignatureHashTxfm(TXFMChain* input, const XMLCh*,
+                                 const XSECCryptoKey*) const override {
+        return appendHashTxfm(input, XmlText(URI_ID_SHA256));
+    }
+    bool verifyBase64Signature(TXFMChain* input, const XMLCh*, const char* signature, unsigned int,
+                               const XSECCryptoKey* key) const override {
+        const auto* dsaKey = dynamic_cast<const OpenSSLCryptoKeyDSA*>(key);
+        if (dsaKey == nullptr) {
+            throw XSECException(XSECException::AlgorithmMapperError, "DSA-SHA256 needs a DSA key.");
+        }
+        const auto pkey = evpKey(*dsaKey);
+        BIGNUM* order = nullptr;
+        if (!pkey || EVP_PKEY_get_bn_param(pkey.get(), OSSL_PKEY_PARAM_FFC_Q, &order) != 1) {
+            throw XSECException(XSECException::AlgorithmMapperError,
+                                "DSA-SHA256: the key's parameters cannot be read.");
+        }
+        const std::unique_ptr<BIGNUM, BignumFree> q(order);
+
+        // As the library's handlers do, the input is digested here, not by the caller.
+        if (!appendSignatureHashTxfm(input, nullptr, key)) {
+            throw XSECException(XSECException::AlgorithmMapperError,
+                                "DSA-SHA256: the signed data cannot be digested.");
+        }
+        unsigned char hash[EVP_MAX_MD_SIZE];
+        const unsigned int hashLength = input->getLastTxfm()->readBytes(hash, sizeof hash);
+        if (hashLength != 32) {
+            throw XSECException(XSECException::AlgorithmMapperError,
+                                "DSA-SHA256: the signed data's digest is not SHA-256.");
+        }
+
+        // r and s, each as wide as the group order, one after the other.
+        const std::vector<unsigned char> raw = decodeBase64(signature);
+        const auto width = static_cast<size_t>(BN_num_bytes(q.get()));
+        if (raw.size() != 2 * width) {
+            return false;
+        }
+        std::unique_ptr<DSA_SIG, DsaSignatureFree> value(DSA_SIG_new());
+        BIGNUM* r = BN_bin2bn(raw.data(), static_cast<int>(width), nullptr);
+        BIGNUM* s = BN_bin2bn(raw.data() + width, static_cast<int>(width), nullptr);
+        if (!value || r == nullptr || s == nullptr || DSA_SIG_set0(value.get(), r, s) != 1) {
+            BN_free(r);
+            BN_free(s);
+            throw XSECCryptoException(XSECCryptoException::DSAError, "DSA-SHA256: out of memory.");
+        }
+        unsigned char* der = nullptr;
+        const int derLength = i2d_DSA_SIG(value.get(), &der);
+        if (derLength <= 0) {
+            throw XSECCryptoException(XSECCryptoException::DSAError,
+                                      "DSA-SHA256: the signature cannot be encoded.");
+        }
+        const std::unique_ptr<unsigned char, void (*)(unsigned char*)> derOwner(
+            der, [](unsigned char* p) { OPENSSL_free(p); });
+        const std::unique_ptr<EVP_PKEY_CTX, PkeyContextFree> context(
+            EVP_PKEY_CTX_new(pkey.get(), nullptr));
+        return context && EVP_PKEY_verify_init(context.get()) == 1 &&
+               EVP_PKEY_CTX_set_signature_md(context.get(), EVP_sha256()) == 1 &&
+               EVP_PKEY_verify(context.get(), der, static_cast<size_t>(derLength), hash,
+                               hashLength) == 1;
+    }
+    XSECAlgorithmHandler* clone() const override { return new DsaSha256Handler(*this); }
+};
+
+// The library's handler of `uri`, or null when it has none.
+const XSECAlgorithmHandler* libraryHandler(const XmlText& uri) {
+    try {
+        return XSECPlatformUtils::g_algorithmMapper->mapURIToHandler(uri);
+    } catch (const XSECException&) {
+        return nullptr;
+    }
+}
+
+}  // namespace
+
+void registerAlgorithmHandlers() {
+    const struct {
+        const char* uri;
+        unsigned int outputBits;
+    } kHmac[] = {
+        {URI_ID_HMAC_SHA1, 160},   {URI_ID_HMAC_SHA224, 224}, {URI_ID_HMAC_SHA256, 256},
+        {URI_ID_HMAC_SHA384, 384}, {URI_ID_HMAC_SHA512, 512},
+    };
+    for (const auto& hmac : kHmac) {
+        const XmlText uri(hmac.uri);
+        if (const XSECAlgorithmHandler* library = libraryHandler(uri)) {
+            XSECPlatformUtils::registerAlgorithmHandler(uri,
+                                                        HmacHandler(*library, hmac.outputBits));
+        }
+    }
+    const XmlText dsaSha256(URI_ID_DSA_SHA256);
+    if (const XSECAlgorithmHandler* library = libraryHandler(dsaSha256)) {
+        XSECPlatformUtils::registerAlgorithmHandler(dsaSha256, DsaSha256Handler(*library));
+    }
+}
+
+}  // namespace notar2
