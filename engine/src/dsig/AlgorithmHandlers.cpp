@@ -72,6 +72,32 @@ class DelegatingHandler : public XSECAlgorithmHandler {
     std::unique_ptr<XSECAlgorithmHandler> library_;
 };
 
+struct HmacMethod {
+    const char* uri;
+    unsigned int outputBits;
+};
+constexpr HmacMethod kHmacMethods[] = {
+    {URI_ID_HMAC_SHA1, 160},   {URI_ID_HMAC_SHA224, 224}, {URI_ID_HMAC_SHA256, 256},
+    {URI_ID_HMAC_SHA384, 384}, {URI_ID_HMAC_SHA512, 512},
+};
+
+constexpr const char* kSignatureNamespace = "http://www.w3.org/2000/09/xmldsig#";
+
+// The child of `parent` with this local name in the signature namespace.
+const xercesc::DOMElement* signatureChild(const xercesc::DOMElement& parent,
+                                          const char* localName) {
+    const XmlText name(localName);
+    const XmlText ns(kSignatureNamespace);
+    for (const xercesc::DOMElement* child = parent.getFirstElementChild(); child != nullptr;
+         child = child->getNextElementSibling()) {
+        if (xercesc::XMLString::equals(child->getLocalName(), name) &&
+            xercesc::XMLString::equals(child->getNamespaceURI(), ns)) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
 // HMAC whose HMACOutputLength may name the hash's whole output.  The library measures that
 // value against the hash's length in bytes, so it refuses the whole output as well as every
 // truncation; a value equal to the whole output in bits is the untruncated signature.
@@ -218,14 +244,7 @@ const XSECAlgorithmHandler* libraryHandler(const XmlText& uri) {
 }  // namespace
 
 void registerAlgorithmHandlers() {
-    const struct {
-        const char* uri;
-        unsigned int outputBits;
-    } kHmac[] = {
-        {URI_ID_HMAC_SHA1, 160},   {URI_ID_HMAC_SHA224, 224}, {URI_ID_HMAC_SHA256, 256},
-        {URI_ID_HMAC_SHA384, 384}, {URI_ID_HMAC_SHA512, 512},
-    };
-    for (const auto& hmac : kHmac) {
+    for (const HmacMethod& hmac : kHmacMethods) {
         const XmlText uri(hmac.uri);
         if (const XSECAlgorithmHandler* library = libraryHandler(uri)) {
             XSECPlatformUtils::registerAlgorithmHandler(uri,
@@ -236,6 +255,30 @@ void registerAlgorithmHandlers() {
     if (const XSECAlgorithmHandler* library = libraryHandler(dsaSha256)) {
         XSECPlatformUtils::registerAlgorithmHandler(dsaSha256, DsaSha256Handler(*library));
     }
+}
+
+std::string refusedHmacOutputLength(const xercesc::DOMElement& signedInfo) {
+    const xercesc::DOMElement* method = signatureChild(signedInfo, "SignatureMethod");
+    const xercesc::DOMElement* length =
+        method != nullptr ? signatureChild(*method, "HMACOutputLength") : nullptr;
+    if (length == nullptr) {
+        return {};
+    }
+    const std::string uri = toUtf8(method->getAttribute(XmlText("Algorithm")));
+    std::string value = toUtf8(length->getTextContent());
+    const auto first = value.find_first_not_of(" \t\r\n");
+    const auto last = value.find_last_not_of(" \t\r\n");
+    value = first == std::string::npos ? std::string() : value.substr(first, last - first + 1);
+    for (const HmacMethod& hmac : kHmacMethods) {
+        if (uri == hmac.uri) {
+            if (value == std::to_string(hmac.outputBits)) {
+                return {};
+            }
+            return "HMACOutputLength \"" + value + "\" is refused: only the whole output (" +
+                   std::to_string(hmac.outputBits) + " bits) is accepted.";
+        }
+    }
+    return "HMACOutputLength is refused for the signature method " + uri + ".";
 }
 
 }  // namespace notar2

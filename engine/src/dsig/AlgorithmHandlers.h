@@ -2,10 +2,20 @@
 // HMACOutputLength equal to the hash's whole output, and DSA with SHA-256.
 #pragma once
 
+#include <xercesc/dom/DOMElement.hpp>
+
+#include <string>
+
 namespace notar2 {
 
 // Registers the engine's handlers with the library's algorithm mapper.  Called once after the
 // library has started; the mapper owns copies of the handlers and frees them when it stops.
 void registerAlgorithmHandlers();
+
+// Why the HMACOutputLength of this SignedInfo's SignatureMethod is refused, or empty when
+// there is none or it names the whole output of a known HMAC method.  Checked on the
+// document before the library reads the value, which it takes 0 for absent and fails on a
+// value that is no number.
+std::string refusedHmacOutputLength(const xercesc::DOMElement& signedInfo);
 
 }  // namespace notar2

@@ -32,6 +32,7 @@
 #include "certs/CertificateChecks.h"
 #include "certs/CertificateStatus.h"
 #include "dialogs/Dialogs.h"
+#include "dsig/AlgorithmHandlers.h"
 #include "dsig/Base64References.h"
 #include "dsig/EnvelopedTransforms.h"
 #include "dsig/UrlResolver.h"
@@ -201,6 +202,12 @@ struct Evaluation {
 int32_t verifyLoaded(DSIGSignature& signature, const DOMElement& signatureElement,
                      const std::set<std::string>& twice, Evaluation& evaluation,
                      StreamedReferences* streamed) {
+    if (const DOMElement* signedInfo = childSignatureElement(signatureElement, "SignedInfo")) {
+        const std::string refused = refusedHmacOutputLength(*signedInfo);
+        if (!refused.empty()) {
+            return fail(kSignatureComputationFailed, refused);
+        }
+    }
     signature.load();
     if (streamed != nullptr && !streamed->matches(signature)) {
         return kParseAgain;  // before anything is asked or checked
