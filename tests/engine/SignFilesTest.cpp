@@ -181,6 +181,19 @@ TEST_F(SignFilesTest, OneFileFailures) {
 
 TEST_F(SignFilesTest, SeveralFilesEnveloping) {
     const std::string twoFiles = text_.string() + ";" + other_.string();
+    // The largest text is written after room for the document's start, too little here for
+    // the start and the text of the file before it: the text is then moved to its place.
+    std::string medium(200 * 1024, '\0');
+    std::string huge(9 * 1024 * 1024 + 2, '\0');
+    std::mt19937 random(11);
+    for (std::string* bytes : {&medium, &huge}) {
+        for (char& c : *bytes) {
+            c = static_cast<char>(random());
+        }
+    }
+    const std::string largeLast = text_.string() + ";" +
+                                  scratch_.write("medium.bin", medium).string() + ";" +
+                                  scratch_.write("huge.bin", huge).string();
     struct Case {
         const char* name;
         std::string files;
@@ -234,6 +247,16 @@ TEST_F(SignFilesTest, SeveralFilesEnveloping) {
          {"", " Encoding=\"Base64\" Id=\"data2\" MimeType=\"text/plain\""},
          Verifier::XmlsecRenamedObject,
          {"b", "Object"}},
+        {"a large file after a smaller one",
+         largeLast,
+         nullptr,
+         nullptr,
+         {"#data1", "#data2", "#data3"},
+         {" Encoding=\"Base64\" Id=\"data1\" MimeType=\"text/plain\"",
+          " Encoding=\"Base64\" Id=\"data2\" MimeType=\"application/octet-stream\"",
+          " Encoding=\"Base64\" Id=\"data3\" MimeType=\"application/octet-stream\""},
+         Verifier::XmlsecRenamedObject,
+         {"Object"}},
         {"XML member without an entry",
          xml_.string() + ";" + text_.string(),
          nullptr,
