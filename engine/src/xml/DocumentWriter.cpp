@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "xml/DirectDocumentWriter.h"
 #include "xml/XmlText.h"
 
 namespace notar2 {
@@ -38,19 +39,25 @@ void writeDocument(const xercesc::DOMDocument* document, xercesc::XMLFormatTarge
 // A malloc block the writer's pieces are appended to.  The writer hands over a few bytes at a
 // time, so appending must cost next to nothing; the block grows by doubling, and realloc
 // moves a large block by remapping it rather than copying.
-class BlockTarget final : public xercesc::XMLFormatTarget {
+class BlockTarget final : public xercesc::XMLFormatTarget, public TextSink {
   public:
     explicit BlockTarget(std::size_t capacity) { resize(capacity > 0 ? capacity : 4096); }
 
     void writeChars(const XMLByte* const toWrite, const XMLSize_t count,
                     xercesc::XMLFormatter* const) override {
+        std::memcpy(reserve(count), toWrite, count);
+        commit(count);
+    }
+
+    char* reserve(std::size_t count) override {
         if (count > capacity_ - text_.length) {
             const std::size_t needed = text_.length + count;
             resize(needed > 2 * capacity_ ? needed : 2 * capacity_);
         }
-        std::memcpy(text_.block.get() + text_.length, toWrite, count);
-        text_.length += count;
+        return text_.block.get() + text_.length;
     }
+    void commit(std::size_t count) override { text_.length += count; }
+    void clear() { text_.length = 0; }
 
     DocumentText take() { return std::move(text_); }
 
@@ -94,7 +101,10 @@ std::string serializeDocument(const xercesc::DOMDocument* document) {
 
 DocumentText writeDocumentText(const xercesc::DOMDocument* document, std::size_t expectedLength) {
     BlockTarget target(expectedLength);
-    writeDocument(document, target);
+    if (!writeDocumentDirectly(document, target)) {
+        target.clear();
+        writeDocument(document, target);
+    }
     return target.take();
 }
 
