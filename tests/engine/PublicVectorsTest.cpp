@@ -17,6 +17,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -497,6 +499,42 @@ TEST_F(PublicVectorsTest, HmacOutputLengthIsTakenOnlyForTheWholeOutput) {
         // The signatures themselves are sound: another verifier takes what it considers safe.
         const ProgramRun xmlsec = xmlsecVerify(file, {"--hmackey", keyFile.string()});
         EXPECT_EQ(xmlsec.exitCode == 0, c.xmlsecVerifies) << xmlsec.output;
+    }
+}
+
+// The 2048-bit DSA-SHA256 vector with its key in the document (no certificate, so the code is
+// the signature's own), as it is and changed.
+TEST_F(PublicVectorsTest, DsaSha256ChecksTheValue) {
+    std::ifstream in(kVectors /
+                     "aleksey-xmldsig-01/enveloping-sha256-dsa2048-der-encoded-key-value.xml");
+    const std::string original{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_FALSE(original.empty());
+    const std::string value = "<SignatureValue>vQj6";
+    ASSERT_NE(original.find(value), std::string::npos);
+    auto replaced = [&original](const std::string& from, const std::string& to) {
+        std::string text = original;
+        text.replace(text.find(from), from.size(), to);
+        return text;
+    };
+    const struct {
+        const char* name;
+        std::string text;
+        int error;
+    } kCases[] = {
+        {"as signed", original, 1},
+        {"r changed", replaced(value, "<SignatureValue>vQj7"), -12},
+        {"value three bytes short", replaced(value, "<SignatureValue>"), -12},
+        {"SignedInfo written otherwise, the same canonical form",
+         replaced("dsa-sha256\"/>", "dsa-sha256\"></SignatureMethod>"), 1},
+        {"SignedInfo changed", replaced("<SignedInfo>", "<SignedInfo Id=\"changed\">"), -12},
+        {"method changed to DSA-SHA1",
+         replaced("2009/xmldsig11#dsa-sha256", "2000/09/xmldsig#dsa-sha1"), -10},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const Verdict verdict = verify(scratch_.write("dsa.xml", c.text), nullptr);
+        EXPECT_EQ(verdict.error, c.error) << engine_.errorMessage();
+        EXPECT_EQ(verdict.status, c.error == 1 ? "XX1X" : "XX0X");
     }
 }
 
