@@ -45,9 +45,9 @@ struct Vector {
 
 // clang-format off
 const Vector kExpected[] = {
-    // Verifies.  The key is in the document (KeyValue, DEREncodedKeyValue, or an
-    // X509Certificate the library reads for a DSA or EC key) or is the HMAC password: no certificate
-    // is judged, so time and chain stay X.
+    // Verifies.  The key is in the document (KeyValue, DEREncodedKeyValue, or a certificate
+    // reached through RetrievalMethod, which is not judged) or is the HMAC password: time and
+    // chain stay X.
     {"merlin-xmldsig-twenty-three/signature-enveloped-dsa.xml", 1, "XX1X"},
     {"merlin-xmldsig-twenty-three/signature-enveloping-b64-dsa.xml", 1, "XX1X"},
     {"merlin-xmldsig-twenty-three/signature-enveloping-dsa.xml", 1, "XX1X"},
@@ -113,8 +113,7 @@ const Vector kExpected[] = {
     {"aleksey-xmldsig-01/enveloping-sha384-rsa-sha384.xml", -22, "101X"},
     {"aleksey-xmldsig-01/enveloping-sha512-ecdsa-sha512.xml", -22, "101X"},
     {"aleksey-xmldsig-01/enveloping-sha512-rsa-sha512.xml", -22, "101X"},
-    // Verifies; the certificate has expired (time 0: the vectors are 2002-2019) and no chain
-    // is built for it (-26, ChainUnknownError).
+    // Verifies; the certificate has expired (time 0) and no chain is built for it (-26).
     {"aleksey-xmldsig-01/enveloped-ecdsa-java-bug.xml", -26, "001X"},
     {"aleksey-xmldsig-01/enveloping-expired-cert.xml", -26, "001X"},
     {"phaos-xmldsig-three/signature-dsa-enveloped.xml", -26, "001X"},
@@ -181,7 +180,8 @@ const Vector kExpected[] = {
     {"aleksey-xmldsig-01/enveloping-sha256-hmac-sha256-em-ml-kem-1024.xml", -12, "XX0X"},
     {"aleksey-xmldsig-01/enveloping-sha256-hmac-sha256-em-ml-kem-512.xml", -12, "XX0X"},
     {"aleksey-xmldsig-01/enveloping-sha256-hmac-sha256-em-ml-kem-768.xml", -12, "XX0X"},
-    // GOST methods, which the library does not have, behind a self-signed root (-20).
+    // GOST methods, which the library does not have (and an XPath transform), behind a
+    // self-signed root (-20).
     {"aleksey-xmldsig-01/enveloped-gost2001.xml", -20, "100X"},
     {"aleksey-xmldsig-01/enveloped-gost2012-256.xml", -20, "100X"},
     {"aleksey-xmldsig-01/enveloped-gost2012-512.xml", -20, "100X"},
