@@ -14,6 +14,11 @@
 #include <openssl/hmac.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <xercesc/util/PlatformUtils.hpp>
+#include <xsec/dsig/DSIGConstants.hpp>
+#include <xsec/framework/XSECAlgorithmHandler.hpp>
+#include <xsec/framework/XSECAlgorithmMapper.hpp>
+#include <xsec/utils/XSECPlatformUtils.hpp>
 
 #include <cstdlib>
 #include <filesystem>
@@ -23,6 +28,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <typeinfo>
 
 #include "EngineLibrary.h"
 #include "ScratchDir.h"
@@ -536,6 +542,37 @@ TEST_F(PublicVectorsTest, DsaSha256ChecksTheValue) {
         EXPECT_EQ(verdict.error, c.error) << engine_.errorMessage();
         EXPECT_EQ(verdict.status, c.error == 1 ? "XX1X" : "XX0X");
     }
+}
+
+// A program that uses the signature library itself keeps it started after the engine is
+// unloaded: the library's handlers are then its own again, none of the engine's code.
+TEST(SignatureLibraryTest, ItsHandlersComeBackWhenTheEngineGoes) {
+    const ScratchDir scratch;  // not the fixture: its engine would stay loaded
+    xercesc::XMLPlatformUtils::Initialize();
+    XSECPlatformUtils::Initialise();
+    {
+        EngineLibrary engine;
+        ASSERT_TRUE(engine.complete()) << engine.loadError();
+        const fs::path file =
+            kVectors / "xmldsig11-interop-2012/signature-enveloping-hmac-sha1-truncated160.xml";
+        NOTAR_PROP prop = makeRequest(file.c_str(), 0);
+        prop.hmacPassword = "testkey";
+        EXPECT_EQ(engine.verify(prop).error(), 1);
+    }
+    for (const char* uri : {URI_ID_HMAC_SHA1, URI_ID_HMAC_SHA512, URI_ID_DSA_SHA256}) {
+        SCOPED_TRACE(uri);
+        const XMLCh* name = xercesc::XMLString::transcode(uri);
+        const XSECAlgorithmHandler* handler =
+            XSECPlatformUtils::g_algorithmMapper->mapURIToHandler(name);
+        ASSERT_NE(handler, nullptr);
+        // The library's class, not one of the engine's, whose code may be gone.
+        EXPECT_EQ(std::string(typeid(*handler).name()).find("notar2"), std::string::npos)
+            << typeid(*handler).name();
+        delete handler->clone();
+        xercesc::XMLString::release(const_cast<XMLCh**>(&name));
+    }
+    XSECPlatformUtils::Terminate();
+    xercesc::XMLPlatformUtils::Terminate();
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "xml/XmlText.h"
@@ -243,18 +244,46 @@ const XSECAlgorithmHandler* libraryHandler(const XmlText& uri) {
 
 }  // namespace
 
+namespace {
+
+// The library's own handlers that ours replaced, by method, to be put back when the engine
+// stops: another user of the library in the process may keep its mapper, which must then
+// hold no handler whose code goes away with the engine.  A plain pointer, because the engine
+// stops from an exit handler that may run after the library's static objects are destroyed.
+using Replaced = std::vector<std::pair<std::string, std::unique_ptr<XSECAlgorithmHandler>>>;
+Replaced* gReplaced = nullptr;
+
+void replace(const char* uri, const XSECAlgorithmHandler& library,
+             const XSECAlgorithmHandler& ours) {
+    if (gReplaced == nullptr) {
+        gReplaced = new Replaced();
+    }
+    gReplaced->emplace_back(uri, library.clone());
+    XSECPlatformUtils::registerAlgorithmHandler(XmlText(uri), ours);
+}
+
+}  // namespace
+
 void registerAlgorithmHandlers() {
     for (const HmacMethod& hmac : kHmacMethods) {
-        const XmlText uri(hmac.uri);
-        if (const XSECAlgorithmHandler* library = libraryHandler(uri)) {
-            XSECPlatformUtils::registerAlgorithmHandler(uri,
-                                                        HmacHandler(*library, hmac.outputBits));
+        if (const XSECAlgorithmHandler* library = libraryHandler(XmlText(hmac.uri))) {
+            replace(hmac.uri, *library, HmacHandler(*library, hmac.outputBits));
         }
     }
-    const XmlText dsaSha256(URI_ID_DSA_SHA256);
-    if (const XSECAlgorithmHandler* library = libraryHandler(dsaSha256)) {
-        XSECPlatformUtils::registerAlgorithmHandler(dsaSha256, DsaSha256Handler(*library));
+    if (const XSECAlgorithmHandler* library = libraryHandler(XmlText(URI_ID_DSA_SHA256))) {
+        replace(URI_ID_DSA_SHA256, *library, DsaSha256Handler(*library));
     }
+}
+
+void restoreAlgorithmHandlers() {
+    if (gReplaced == nullptr) {
+        return;
+    }
+    for (const auto& [uri, library] : *gReplaced) {
+        XSECPlatformUtils::registerAlgorithmHandler(XmlText(uri), *library);
+    }
+    delete gReplaced;
+    gReplaced = nullptr;
 }
 
 std::string refusedHmacOutputLength(const xercesc::DOMElement& signedInfo) {

@@ -11,6 +11,8 @@ namespace notar2 {
 // Registers the engine's handlers with the library's algorithm mapper.  Called once after the
 // library has started; the mapper owns copies of the handlers and frees them when it stops.
 void registerAlgorithmHandlers();
+// Puts the library's own handlers back; called before the library stops.
+void restoreAlgorithmHandlers();
 
 // Why the HMACOutputLength of this SignedInfo's SignatureMethod is refused, or empty when
 // there is none or it names the whole output of a known HMAC method.  Checked on the

@@ -58,6 +58,7 @@ void stopXmlLibraries() {
     // Each case falls through to undo the earlier stages as well.
     switch (gStage) {
         case Stage::Security:
+            restoreAlgorithmHandlers();
             XSECPlatformUtils::Terminate();
             [[fallthrough]];
         case Stage::Transformer:
