@@ -7,7 +7,8 @@ find_package(OpenSSL 3 REQUIRED)
 find_package(CURL REQUIRED)
 pkg_check_modules(XmlSecurityC REQUIRED IMPORTED_TARGET xml-security-c>=2.0)
 
-# One target for the XML stack the engine is built on.
+# One target for the XML stack the engine is built on.  Xalan is not in it: only the XPath
+# module (engine/src/xpath) links it, and the engine loads that module when XPath is needed.
 add_library(notar2_xml INTERFACE)
 add_library(notar2::xml ALIAS notar2_xml)
-target_link_libraries(notar2_xml INTERFACE PkgConfig::XmlSecurityC XalanC::XalanC XercesC::XercesC)
+target_link_libraries(notar2_xml INTERFACE PkgConfig::XmlSecurityC XercesC::XercesC)

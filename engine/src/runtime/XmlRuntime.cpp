@@ -1,7 +1,5 @@
 #include "runtime/XmlRuntime.h"
 
-#include <xalanc/XPath/XPathEvaluator.hpp>
-#include <xalanc/XalanTransformer/XalanTransformer.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xsec/utils/XSECPlatformUtils.hpp>
 
@@ -9,13 +7,14 @@
 
 #include "dsig/AlgorithmHandlers.h"
 #include "runtime/Trace.h"
+#include "runtime/XPathModule.h"
 #include "xml/SafeParser.h"
 
 namespace notar2 {
 namespace {
 
 // How far start-up got, so that termination undoes exactly what was done.
-enum class Stage { None, Xerces, XPath, Transformer, Security };
+enum class Stage { None, Xerces, Security };
 
 Stage gStage = Stage::None;
 // The shared parser, made safe for documents from outside.
@@ -30,10 +29,6 @@ bool startXmlLibraries() {
     try {
         xercesc::XMLPlatformUtils::Initialize(xercesc::XMLUni::fgXercescDefaultLocale);
         gStage = Stage::Xerces;
-        xalanc::XPathEvaluator::initialize();
-        gStage = Stage::XPath;
-        xalanc::XalanTransformer::initialize();
-        gStage = Stage::Transformer;
         XSECPlatformUtils::Initialise();
         registerAlgorithmHandlers();
         gStage = Stage::Security;
@@ -55,17 +50,13 @@ bool startXmlLibraries() {
 void stopXmlLibraries() {
     delete gParser;
     gParser = nullptr;
+    // Xalan, when a request loaded it, runs on Xerces and goes first.
+    unloadEngineXPathModule();
     // Each case falls through to undo the earlier stages as well.
     switch (gStage) {
         case Stage::Security:
             restoreAlgorithmHandlers();
             XSECPlatformUtils::Terminate();
-            [[fallthrough]];
-        case Stage::Transformer:
-            xalanc::XalanTransformer::terminate();
-            [[fallthrough]];
-        case Stage::XPath:
-            xalanc::XPathEvaluator::terminate();
             [[fallthrough]];
         case Stage::Xerces:
             xercesc::XMLPlatformUtils::Terminate();
@@ -75,6 +66,8 @@ void stopXmlLibraries() {
     }
     gStage = Stage::None;
 }
+
+bool xercesStarted() { return gStage != Stage::None; }
 
 xercesc::XercesDOMParser* sharedParser() {
     return gParser != nullptr ? &gParser->parser() : nullptr;
