@@ -18,6 +18,7 @@ for file in bin/notar2 include/Notar2.h include/Notar2COM.h include/notar2/com/C
     [ -e "$work/prefix/$file" ] || { echo "not installed: $file"; exit 1; }
 done
 ls "$work"/prefix/lib*/libnotar2.so "$work"/prefix/lib*/libnotar2certsvc.so \
+    "$work"/prefix/lib*/libnotar2xpath.so \
     "$work"/prefix/lib*/libnotar2com.so "$work"/prefix/bin/notar2-regsvr \
     "$work"/prefix/lib*/pkgconfig/notar2.pc "$work"/prefix/lib*/libnotar2comrt.so \
     "$work"/prefix/lib*/pkgconfig/notar2-automation.pc >/dev/null
