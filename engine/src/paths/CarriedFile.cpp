@@ -14,6 +14,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "runtime/LargePages.h"
+
 namespace notar2 {
 namespace {
 
@@ -43,18 +45,6 @@ std::string readWhole(const std::string& fileName) {
         throw std::runtime_error("Cannot read " + fileName);
     }
     return content;
-}
-
-// Large pages for a large text: a fault per 2 MB instead of per 4 KB, where faults were a
-// third of the time of an enveloping run.  Only advice: the text is the same without.
-void adviseLargePages(char* block, std::size_t size) {
-    constexpr std::size_t kLargePage = 2 << 20;
-    const auto start = reinterpret_cast<std::uintptr_t>(block);
-    const std::uintptr_t first = (start + kLargePage - 1) & ~(kLargePage - 1);
-    const std::uintptr_t end = (start + size) & ~(kLargePage - 1);
-    if (end > first) {
-        ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
-    }
 }
 
 }  // namespace

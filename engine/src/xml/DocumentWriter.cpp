@@ -1,6 +1,5 @@
 #include "xml/DocumentWriter.h"
 
-#include <sys/mman.h>
 #include <xercesc/dom/DOMImplementation.hpp>
 #include <xercesc/dom/DOMImplementationRegistry.hpp>
 #include <xercesc/dom/DOMLSOutput.hpp>
@@ -9,10 +8,10 @@
 #include <xercesc/framework/XMLFormatter.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
 
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/LargePages.h"
 #include "xml/DirectDocumentWriter.h"
 #include "xml/XmlText.h"
 
@@ -71,18 +70,6 @@ class BlockTarget final : public xercesc::XMLFormatTarget, public TextSink {
         text_.block.reset(block);
         capacity_ = capacity;
         adviseLargePages(block, capacity + 1);
-    }
-
-    // A fault per 2 MB instead of per 4 KB while the text is written.  Only advice: the text
-    // is the same without.
-    static void adviseLargePages(char* block, std::size_t size) {
-        constexpr std::uintptr_t kLargePage = 2 << 20;
-        const auto start = reinterpret_cast<std::uintptr_t>(block);
-        const std::uintptr_t first = (start + kLargePage - 1) & ~(kLargePage - 1);
-        const std::uintptr_t end = (start + size) & ~(kLargePage - 1);
-        if (end > first) {
-            ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
-        }
     }
 
     DocumentText text_;
