@@ -79,6 +79,8 @@ TEST_F(XPathModuleLifecycleTest, FailuresAreReportedNotFatal) {
          "Cannot load the XPath module: "},
         {"another library", (scratch_.path() / "foreign/").string(),
          "has no " NOTAR2_XPATH_MODULE_SYMBOL},
+        {"another version", NOTAR2_OTHER_XPATH_DIR "/",
+         " is version 2, the engine needs version 1"},
     };
     startEngine();
     for (const Case& c : cases) {
