@@ -10,18 +10,11 @@
 #include <vector>
 
 #include "paths/Base64Encoder.h"
+#include "PatternBytes.h"
+#include "XmlLibrariesTest.h"
 
 namespace notar2 {
 namespace {
-
-std::string patternBytes(std::size_t size, unsigned seed) {
-    std::string bytes(size, '\0');
-    for (char& c : bytes) {
-        seed = seed * 1664525u + 1013904223u;
-        c = static_cast<char>(seed >> 24);
-    }
-    return bytes;
-}
 
 // The library's encoding of `bytes`, fed in pieces of `piece` bytes.
 std::string libraryBase64(const std::string& bytes, std::size_t piece) {
@@ -57,17 +50,7 @@ std::string ourBase64(const std::string& bytes, std::size_t piece) {
     return text + last;
 }
 
-class Base64EncoderTest : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() {
-        xercesc::XMLPlatformUtils::Initialize();
-        XSECPlatformUtils::Initialise();
-    }
-    static void TearDownTestSuite() {
-        XSECPlatformUtils::Terminate();
-        xercesc::XMLPlatformUtils::Terminate();
-    }
-};
+class Base64EncoderTest : public XmlLibrariesTest {};
 
 TEST_F(Base64EncoderTest, EveryLengthInOnePieceIsLaidOutAsTheLibraryDoes) {
     for (std::size_t size = 0; size <= 1000; ++size) {

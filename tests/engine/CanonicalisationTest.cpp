@@ -29,6 +29,7 @@
 #include "xml/IdAttributes.h"
 #include "xml/SafeParser.h"
 #include "xml/XmlText.h"
+#include "XmlLibrariesTest.h"
 
 namespace notar2 {
 namespace {
@@ -39,16 +40,8 @@ using xercesc::DOMNode;
 
 const fs::path kVectors = NOTAR2_VECTORS_DIR;
 
-class CanonicalisationTest : public ::testing::Test {
+class CanonicalisationTest : public XmlLibrariesTest {
   protected:
-    static void SetUpTestSuite() {
-        xercesc::XMLPlatformUtils::Initialize();
-        XSECPlatformUtils::Initialise();
-    }
-    static void TearDownTestSuite() {
-        XSECPlatformUtils::Terminate();
-        xercesc::XMLPlatformUtils::Terminate();
-    }
 
     // The document as the engine parses it (entity references kept).
     DOMDocument* parse(const std::string& xml) {

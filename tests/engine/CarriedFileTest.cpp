@@ -12,20 +12,12 @@
 #include "ScratchDir.h"
 #include "paths/Base64Encoder.h"
 #include "paths/CarriedFile.h"
+#include "PatternBytes.h"
 
 namespace notar2 {
 namespace {
 
 constexpr std::size_t kMiB = 1 << 20;
-
-std::string patternBytes(std::size_t size, unsigned seed) {
-    std::string bytes(size, '\0');
-    for (char& c : bytes) {
-        seed = seed * 1664525u + 1013904223u;
-        c = static_cast<char>(seed >> 24);
-    }
-    return bytes;
-}
 
 std::string encodedWhole(const std::string& bytes) {
     Base64Encoder encoder;

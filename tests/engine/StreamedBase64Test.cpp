@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "dsig/StreamedBase64.h"
+#include "XmlLibrariesTest.h"
 
 namespace notar2 {
 namespace {
@@ -109,12 +110,8 @@ std::string base64Of(const std::string& bytes) {
     return text;
 }
 
-class StreamedBase64Test : public ::testing::Test {
+class StreamedBase64Test : public XmlLibrariesTest {
   protected:
-    static void SetUpTestSuite() {
-        xercesc::XMLPlatformUtils::Initialize();
-        XSECPlatformUtils::Initialise();
-    }
 
     static void expectSame(const std::string& text) {
         const auto expected = libraryDecode(text);

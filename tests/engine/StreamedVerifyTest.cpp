@@ -12,20 +12,12 @@
 #include <vector>
 
 #include "SigningTest.h"
+#include "PatternBytes.h"
 
 namespace notar2::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string patternBytes(std::size_t size, unsigned seed) {
-    std::string bytes(size, '\0');
-    for (char& c : bytes) {
-        seed = seed * 1664525u + 1013904223u;
-        c = static_cast<char>(seed >> 24);
-    }
-    return bytes;
-}
 
 // Every occurrence of `from` replaced.
 std::string replacedAll(std::string text, const std::string& from, const std::string& to) {
