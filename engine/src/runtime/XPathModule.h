@@ -36,7 +36,7 @@ class XPathModule {
 
 // The engine's module, loaded from the engine's own folder on the first call.  Null when it
 // cannot be loaded or started (or Xerces is not started); then `why` says so, the reason is
-// traced, and the next call tries again.
+// traced, and the next call tries again.  Called within a request, under its lock.
 const XPathModule* engineXPathModule(std::string& why);
 // The same, loading from `directory` when the module is not loaded yet: for a program that
 // links the engine's parts, whose own folder is not the engine's.
