@@ -37,3 +37,15 @@ make_test_store() {  # NOTAR2
     NOTAR2_CERT=$("$1" store make-test-ca --name Bench 2>/dev/null | tail -n 1)
     export NOTAR2_CERT
 }
+
+# The small order document the small-document jobs sign.
+small_document() {
+    cat <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<order number="2026-0042">
+  <customer>Example Ltd.</customer>
+  <item quantity="3">Signed paper</item>
+  <total currency="EUR">42.00</total>
+</order>
+XML
+}

@@ -56,14 +56,7 @@ head -c 50M /dev/urandom > data50.bin
 head -c "${large_mb}M" /dev/urandom > "data$large_mb.bin"
 for i in 0 1 2 3 4 5 6 7 8 9; do head -c 5M /dev/urandom > "part$i.bin"; done
 records_document 215000 > doc20.xml  # about 20 MB
-cat > small.xml <<'XML'
-<?xml version="1.0" encoding="UTF-8"?>
-<order number="2026-0042">
-  <customer>Example Ltd.</customer>
-  <item quantity="3">Signed paper</item>
-  <total currency="EUR">42.00</total>
-</order>
-XML
+small_document > small.xml
 
 # --- xmlsec1's side of each job -----------------------------------------------------------
 ns='http://www.w3.org/2000/09/xmldsig#'

@@ -28,14 +28,7 @@ make_test_store "$notar2"
 openssl x509 -in "store/MY/$NOTAR2_CERT.pem" -out cert.pem
 openssl pkey -in "store/MY/$NOTAR2_CERT.pem" -out key.pem
 cat store/ROOT/*.pem > root.pem
-cat > small.xml <<'XML'
-<?xml version="1.0" encoding="UTF-8"?>
-<order number="2026-0042">
-  <customer>Example Ltd.</customer>
-  <item quantity="3">Signed paper</item>
-  <total currency="EUR">42.00</total>
-</order>
-XML
+small_document > small.xml
 "$notar2" sign -t enveloped -n 'X;' -o ours.xml small.xml >/dev/null 2>&1
 ns='http://www.w3.org/2000/09/xmldsig#'
 {
