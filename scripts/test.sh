@@ -17,7 +17,9 @@ bash scripts/build.sh build-sanitize -DCMAKE_BUILD_TYPE=Debug -DNOTAR2_SANITIZE=
 # LeakSanitizer's tracer now and then crashes at exit in a test that passed ("Tracer caught
 # signal 11"), a few times in a run; a failure is therefore run up to twice more, and only one
 # that repeats every time counts.
+# tests/lsan.supp names the leaks inside the signature library that no caller can free.
 ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1 \
+LSAN_OPTIONS="suppressions=$root/tests/lsan.supp" \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build-sanitize --output-on-failure --parallel "$jobs" --repeat until-pass:3
 
