@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "xml/SignatureElements.h"
 #include "xml/XmlText.h"
 
 namespace notar2 {
@@ -81,23 +82,6 @@ constexpr HmacMethod kHmacMethods[] = {
     {URI_ID_HMAC_SHA1, 160},   {URI_ID_HMAC_SHA224, 224}, {URI_ID_HMAC_SHA256, 256},
     {URI_ID_HMAC_SHA384, 384}, {URI_ID_HMAC_SHA512, 512},
 };
-
-constexpr const char* kSignatureNamespace = "http://www.w3.org/2000/09/xmldsig#";
-
-// The child of `parent` with this local name in the signature namespace.
-const xercesc::DOMElement* signatureChild(const xercesc::DOMElement& parent,
-                                          const char* localName) {
-    const XmlText name(localName);
-    const XmlText ns(kSignatureNamespace);
-    for (const xercesc::DOMElement* child = parent.getFirstElementChild(); child != nullptr;
-         child = child->getNextElementSibling()) {
-        if (xercesc::XMLString::equals(child->getLocalName(), name) &&
-            xercesc::XMLString::equals(child->getNamespaceURI(), ns)) {
-            return child;
-        }
-    }
-    return nullptr;
-}
 
 // HMAC whose HMACOutputLength may name the hash's whole output.  The library measures that
 // value against the hash's length in bytes, so it refuses the whole output as well as every
@@ -287,9 +271,9 @@ void restoreAlgorithmHandlers() {
 }
 
 std::string refusedHmacOutputLength(const xercesc::DOMElement& signedInfo) {
-    const xercesc::DOMElement* method = signatureChild(signedInfo, "SignatureMethod");
+    const xercesc::DOMElement* method = childSignatureElement(signedInfo, "SignatureMethod");
     const xercesc::DOMElement* length =
-        method != nullptr ? signatureChild(*method, "HMACOutputLength") : nullptr;
+        method != nullptr ? childSignatureElement(*method, "HMACOutputLength") : nullptr;
     if (length == nullptr) {
         return {};
     }

@@ -44,6 +44,7 @@
 #include "xml/DocumentParser.h"
 #include "xml/IdAttributes.h"
 #include "xml/SafeParser.h"
+#include "xml/SignatureElements.h"
 #include "xml/XmlText.h"
 
 namespace notar2 {
@@ -103,20 +104,6 @@ const DOMElement* findElement(const DOMNode* from, const XMLCh* localName, const
 // namespace.  The names are converted once, not at every element of the walk.
 const DOMElement* findSignatureElement(const DOMNode* from, const char* localName) {
     return findElement(from, XmlText(localName), XmlText(kSignatureNamespace));
-}
-
-// The child of `parent` with this local name in the signature namespace.
-const DOMElement* childSignatureElement(const DOMElement& parent, const char* localName) {
-    const XmlText name(localName);
-    const XmlText ns(kSignatureNamespace);
-    for (const DOMElement* child = parent.getFirstElementChild(); child != nullptr;
-         child = child->getNextElementSibling()) {
-        if (xercesc::XMLString::equals(child->getLocalName(), name) &&
-            xercesc::XMLString::equals(child->getNamespaceURI(), ns)) {
-            return child;
-        }
-    }
-    return nullptr;
 }
 
 // True when the library's own Base64 decoder takes `text`.

@@ -4,21 +4,12 @@
 #include <xsec/canon/XSECC14n20010315.hpp>
 
 #include "xades/XadesNames.h"
-#include "xml/XmlText.h"
+#include "xml/SignatureElements.h"
 
 namespace notar2 {
 
 const xercesc::DOMElement* signatureValueElement(const xercesc::DOMElement& signature) {
-    const XmlText name("SignatureValue");
-    const XmlText ns(kSignatureNamespaceUri);
-    for (const xercesc::DOMElement* child = signature.getFirstElementChild(); child != nullptr;
-         child = child->getNextElementSibling()) {
-        if (xercesc::XMLString::equals(child->getLocalName(), name) &&
-            xercesc::XMLString::equals(child->getNamespaceURI(), ns)) {
-            return child;
-        }
-    }
-    return nullptr;
+    return childSignatureElement(signature, "SignatureValue");
 }
 
 std::optional<Bytes> canonicalElement(const xercesc::DOMElement& element,
