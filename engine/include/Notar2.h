@@ -122,12 +122,34 @@ typedef struct NOTAR_OPTIONS {
     /* The time-stamping authority's http:// or https:// address (RFC 3161); read only with
      * "xades-t". */
     const char* timestampUrl;
+    /* Version 3.  Called with the request's progress: `done` of `total` bytes (of carried
+     * files read or written, of documents parsed and canonicalised, of a download; `total`
+     * is 0 when it is not known) in the phase NOTAR_PHASE_*.  It is called on the caller's
+     * thread, at most about ten times a second, never from inside a library lock, and once
+     * with done == total when a phase with a known total ends.  A non-zero return cancels the
+     * request at its next safe point: the request then answers -64 ("Cancelled by the
+     * caller") with both strings NULL, having written and kept nothing.  NULL: no progress is
+     * reported, and the request runs exactly as without options.  Read by signWithOptions()
+     * and verifyWithOptions(). */
+    int (*progress)(void* context, uint64_t done, uint64_t total, int phase);
+    /* Handed back to progress unchanged; the engine never reads it. */
+    void* progressContext;
 } NOTAR_OPTIONS;
+
+/* Phases of NOTAR_OPTIONS.progress. */
+#define NOTAR_PHASE_READING 1   /* reading a document or a file to sign */
+#define NOTAR_PHASE_DIGESTING 2 /* canonicalising and digesting what is signed */
+#define NOTAR_PHASE_SIGNING 3   /* computing the signature value (a token may be slow) */
+#define NOTAR_PHASE_WRITING 4   /* writing the signed document */
+#define NOTAR_PHASE_VERIFYING 5 /* checking digests and the signature value */
+#define NOTAR_PHASE_FETCHING 6  /* downloading a document, a CRL or a time-stamp */
 
 /* The size of the first version of NOTAR_OPTIONS, the smallest the engine accepts. */
 #define NOTAR_OPTIONS_V1_SIZE (offsetof(NOTAR_OPTIONS, digestAlgorithm) + sizeof(const char*))
 /* The size of the second version, with profile and timestampUrl. */
 #define NOTAR_OPTIONS_V2_SIZE (offsetof(NOTAR_OPTIONS, timestampUrl) + sizeof(const char*))
+/* The size of the third version, with progress and progressContext. */
+#define NOTAR_OPTIONS_V3_SIZE (offsetof(NOTAR_OPTIONS, progressContext) + sizeof(void*))
 
 #ifdef __cplusplus
 extern "C" {
@@ -149,6 +171,12 @@ NOTAR2_API NOTAR_RESULT signWithOptions(NOTAR_PROP prop, const NOTAR_OPTIONS* op
 
 /* Verifies the signature document named by prop.cFileNames. */
 NOTAR2_API NOTAR_RESULT verifySignature(NOTAR_PROP prop);
+
+/* As verifySignature(), with options; verifySignature() itself is verifyWithOptions(prop,
+ * NULL).  The record is checked as signWithOptions() checks it (-48 with both strings NULL
+ * for a malformed record or a value the engine does not know); verification reads only its
+ * progress fields.  A cancelled verification answers -64 with both strings NULL. */
+NOTAR2_API NOTAR_RESULT verifyWithOptions(NOTAR_PROP prop, const NOTAR_OPTIONS* options);
 
 /* Releases a string returned by the engine; NULL is ignored. */
 NOTAR2_API void FreeString(char* text);
@@ -173,6 +201,7 @@ int getErrorMsg(char* buffer) __asm__("_Z11getErrorMsgPc");
 #define NOTAR2_SIGN_SYMBOL "sign"
 #define NOTAR2_SIGNWITHOPTIONS_SYMBOL "signWithOptions"
 #define NOTAR2_VERIFY_SYMBOL "verifySignature"
+#define NOTAR2_VERIFYWITHOPTIONS_SYMBOL "verifyWithOptions"
 #define NOTAR2_FREESTRING_SYMBOL "FreeString"
 #define NOTAR2_GETVERSION_SYMBOL "getVersion"
 #define NOTAR2_GETERRORMSG_SYMBOL "_Z11getErrorMsgPc"
@@ -180,6 +209,7 @@ int getErrorMsg(char* buffer) __asm__("_Z11getErrorMsgPc");
 typedef NOTAR_RESULT (*NOTAR2_SIGN_FN)(NOTAR_PROP);
 typedef NOTAR_RESULT (*NOTAR2_SIGNWITHOPTIONS_FN)(NOTAR_PROP, const NOTAR_OPTIONS*);
 typedef NOTAR_RESULT (*NOTAR2_VERIFY_FN)(NOTAR_PROP);
+typedef NOTAR_RESULT (*NOTAR2_VERIFYWITHOPTIONS_FN)(NOTAR_PROP, const NOTAR_OPTIONS*);
 typedef void (*NOTAR2_FREESTRING_FN)(char*);
 typedef void (*NOTAR2_GETVERSION_FN)(char*);
 typedef int (*NOTAR2_GETERRORMSG_FN)(char*);

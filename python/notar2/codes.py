@@ -76,6 +76,7 @@ RESULT_TEXTS = {
     -61: "The XAdES signing time lies outside the certificate's validity",
     -62: "The signature time-stamp is not valid",
     -63: "The signature time-stamp's authority is not trusted",
+    -64: "Cancelled by the caller",
 }
 
 

@@ -74,6 +74,8 @@ enum ResultCode : int32_t {
     kXadesSigningTimeOutside = -61,
     kTimestampInvalid = -62,
     kTimestampUntrusted = -63,
+    // a request whose progress callback asked to stop
+    kCancelledByCaller = -64,
 };
 
 }  // namespace notar2
