@@ -138,12 +138,12 @@ const Vector kExpected[] = {
     {"phaos-xmldsig-three/signature-hmac-sha1-40-c14n-comments-detached.xml", -10, "XX0X"},
     {"phaos-xmldsig-three/signature-hmac-sha1-40-exclusive-c14n-comments-detached.xml", -10, "XX0X"},
     {"xmldsig11-interop-2012/signature-enveloping-hmac-sha1-truncated40.xml", -10, "XX0X"},
-    // Refused on purpose: MD5 and RIPEMD-160 (no handler in the library; the RSA ones fail
-    // the value check behind the chain code).  enveloping-md5-rsa-md5 is the exception:
-    // the library verifies RSA-MD5, so it verifies here too.
+    // Refused on purpose: MD5 (the engine refuses it, though the library verifies RSA-MD5)
+    // and RIPEMD-160 (no handler in the library); the RSA ones fail the value check behind
+    // the chain code.
     {"aleksey-xmldsig-01/enveloped-ripemd160-ecdsa-ripemd160.xml", -10, "XX0X"},
     {"aleksey-xmldsig-01/enveloping-md5-hmac-md5.xml", -10, "XX0X"},
-    {"aleksey-xmldsig-01/enveloping-md5-rsa-md5.xml", -22, "101X"},
+    {"aleksey-xmldsig-01/enveloping-md5-rsa-md5.xml", -22, "100X"},
     {"aleksey-xmldsig-01/enveloping-ripemd160-hmac-ripemd160.xml", -10, "XX0X"},
     {"aleksey-xmldsig-01/enveloping-ripemd160-rsa-ripemd160.xml", -22, "100X"},
     {"phaos-xmldsig-three/signature-hmac-md5-c14n-enveloping.xml", -10, "XX0X"},

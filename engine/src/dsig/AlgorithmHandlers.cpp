@@ -217,6 +217,35 @@ class DsaSha256Handler : public DelegatingHandler {
     XSECAlgorithmHandler* clone() const override { return new DsaSha256Handler(*this); }
 };
 
+// MD5, as a digest or inside a signature method: collisions in it are made at will, so a
+// signature over it vouches for nothing.  The library still verifies RSA-MD5; every use of
+// the method fails here with the reason.
+class RefusedMethodHandler : public DelegatingHandler {
+  public:
+    using DelegatingHandler::DelegatingHandler;
+
+    bool verifyBase64Signature(TXFMChain*, const XMLCh*, const char*, unsigned int,
+                               const XSECCryptoKey*) const override {
+        refuse();
+    }
+    bool appendSignatureHashTxfm(TXFMChain*, const XMLCh*, const XSECCryptoKey*) const override {
+        refuse();
+    }
+    bool appendHashTxfm(TXFMChain*, const XMLCh*) const override { refuse(); }
+    unsigned int signToSafeBuffer(TXFMChain*, const XMLCh*, const XSECCryptoKey*, unsigned int,
+                                  safeBuffer&) const override {
+        refuse();
+    }
+    XSECAlgorithmHandler* clone() const override { return new RefusedMethodHandler(*this); }
+
+  private:
+    [[noreturn]] static void refuse() {
+        throw XSECException(XSECException::AlgorithmMapperError,
+                            "MD5 is refused: it no longer protects what is signed.");
+    }
+};
+constexpr const char* kRefusedMethods[] = {URI_ID_MD5, URI_ID_RSA_MD5};
+
 // The library's handler of `uri`, or null when it has none.
 const XSECAlgorithmHandler* libraryHandler(const XmlText& uri) {
     try {
@@ -256,6 +285,11 @@ void registerAlgorithmHandlers() {
     }
     if (const XSECAlgorithmHandler* library = libraryHandler(XmlText(URI_ID_DSA_SHA256))) {
         replace(URI_ID_DSA_SHA256, *library, DsaSha256Handler(*library));
+    }
+    for (const char* uri : kRefusedMethods) {
+        if (const XSECAlgorithmHandler* library = libraryHandler(XmlText(uri))) {
+            replace(uri, *library, RefusedMethodHandler(*library));
+        }
     }
 }
 

@@ -1,5 +1,5 @@
 // Signature methods whose handling by the library is replaced or added: HMAC with an
-// HMACOutputLength equal to the hash's whole output, and DSA with SHA-256.
+// HMACOutputLength equal to the hash's whole output, DSA with SHA-256, and MD5 refused.
 #pragma once
 
 #include <xercesc/dom/DOMElement.hpp>
