@@ -17,10 +17,13 @@ constexpr std::size_t kWritePiece = 8 << 20;
 
 // 0, or the errno of the write that failed.  A file size limit makes write() stop short
 // first and fail only on the next call, so nothing short of the whole counts.
-int writeAll(int fd, std::string_view content) {
+int writeAll(int fd, std::string_view content, const std::function<bool()>& cancelled) {
     std::size_t done = 0;
     std::size_t handedOver = 0;  // bytes whose writing out to disk has been started
     while (done < content.size()) {
+        if (cancelled && cancelled()) {
+            return ECANCELED;
+        }
         const std::size_t piece = std::min(content.size() - done, kWritePiece);
         const ssize_t written = ::write(fd, content.data() + done, piece);
         if (written < 0 && errno == EINTR) {
@@ -47,12 +50,13 @@ mode_t newFileMode() {
     return 0666 & ~mask;
 }
 
-int writeInPlace(const std::string& path, std::string_view content) {
+int writeInPlace(const std::string& path, std::string_view content,
+                 const std::function<bool()>& cancelled) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (fd < 0) {
         return errno;
     }
-    const int error = writeAll(fd, content);
+    const int error = writeAll(fd, content, cancelled);
     const int closeError = ::close(fd) == 0 ? 0 : errno;
     return error != 0 ? error : closeError;
 }
@@ -62,27 +66,32 @@ bool folderRefused(int error) { return error == EACCES || error == EPERM || erro
 
 }  // namespace
 
-int writeOutputFile(const std::string& path, std::string_view content, LockedFolder whenLocked) {
+int writeOutputFile(const std::string& path, std::string_view content, LockedFolder whenLocked,
+                    const std::function<bool()>& cancelled) {
     struct stat existing {};
     const bool exists = ::stat(path.c_str(), &existing) == 0;
     if (exists && !S_ISREG(existing.st_mode)) {
-        return S_ISDIR(existing.st_mode) ? EISDIR : writeInPlace(path, content);
+        return S_ISDIR(existing.st_mode) ? EISDIR : writeInPlace(path, content, cancelled);
     }
     std::string temporary = path + ".XXXXXX";
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0) {
         const int error = errno;
         return exists && folderRefused(error) && whenLocked == LockedFolder::WriteInPlace
-                   ? writeInPlace(path, content)
+                   ? writeInPlace(path, content, cancelled)
                    : error;
     }
     const mode_t mode = exists ? (existing.st_mode & 07777) : newFileMode();
-    int error = ::fchmod(fd, mode) == 0 ? writeAll(fd, content) : errno;
+    int error = ::fchmod(fd, mode) == 0 ? writeAll(fd, content, cancelled) : errno;
     if (error == 0 && ::fsync(fd) != 0) {
         error = errno;
     }
     if (::close(fd) != 0 && error == 0) {
         error = errno;
+    }
+    // The last moment at which the destination can still be left as it was.
+    if (error == 0 && cancelled && cancelled()) {
+        error = ECANCELED;
     }
     if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) {
         error = errno;
