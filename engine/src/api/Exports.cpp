@@ -1,5 +1,7 @@
-// The six functions the engine exports.  Nothing else leaves the library (see notar2.map).
+// The seven functions the engine exports.  Nothing else leaves the library (see notar2.map).
 #include "Notar2.h"
+
+#include <notar2/ResultTexts.h>
 
 #include "api/Dispatch.h"
 #include "api/EngineStrings.h"
@@ -8,6 +10,7 @@
 #include "api/SigningOptions.h"
 #include "paths/SigningPaths.h"
 #include "runtime/LastError.h"
+#include "runtime/Progress.h"
 #include "runtime/RequestLock.h"
 #include "runtime/Trace.h"
 #include "verify/VerifySignature.h"
@@ -25,6 +28,34 @@ NOTAR_RESULT unexpectedFailure() noexcept {
 }
 
 NOTAR_RESULT refusal(int32_t code) { return {nullptr, nullptr, code}; }
+
+// Runs a request with the caller's progress callback, if any, as the current record.  A
+// request the caller cancelled answers -64 with nothing, whatever its path made of the stop.
+template <typename Request>
+NOTAR_RESULT withProgress(const notar2::SigningOptions& options, Request&& request) {
+    using namespace notar2;
+    if (options.progress == nullptr) {
+        return request();
+    }
+    Progress progress(options.progress, options.progressContext);
+    const Progress::Scope scope(&progress);
+    NOTAR_RESULT result{};
+    try {
+        result = request();
+    } catch (...) {
+        if (!progress.cancelled()) {
+            throw;
+        }
+    }
+    if (!progress.cancelled()) {
+        return result;
+    }
+    freeResultString(result.xml);
+    freeResultString(result.status);
+    resetLastError();
+    recordError(kCancelledByCaller, codeText(kCancelledByCaller));
+    return refusal(kCancelledByCaller);
+}
 
 }  // namespace
 
@@ -73,7 +104,7 @@ extern "C" NOTAR_RESULT signWithOptions(NOTAR_PROP prop, const NOTAR_OPTIONS* op
             if (code != notar2::kSuccess) {
                 return refusal(code);
             }
-            return signRequest(prop, read);
+            return withProgress(read, [&] { return signRequest(prop, read); });
         },
         unexpectedFailure);
 }
@@ -83,6 +114,20 @@ extern "C" NOTAR_RESULT verifySignature(NOTAR_PROP prop) {
         [&] {
             const auto serialised = notar2::lockRequests();
             return notar2::VerifySignature(prop);
+        },
+        unexpectedFailure);
+}
+
+extern "C" NOTAR_RESULT verifyWithOptions(NOTAR_PROP prop, const NOTAR_OPTIONS* options) {
+    return notar2::guardExport(
+        [&] {
+            const auto serialised = notar2::lockRequests();
+            notar2::SigningOptions read;
+            const int32_t code = notar2::readSigningOptions(options, read);
+            if (code != notar2::kSuccess) {
+                return refusal(code);
+            }
+            return withProgress(read, [&] { return notar2::VerifySignature(prop); });
         },
         unexpectedFailure);
 }

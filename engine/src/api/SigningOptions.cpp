@@ -86,6 +86,14 @@ int32_t readSigningOptions(const NOTAR_OPTIONS* options, SigningOptions& out) {
             out.timestampUrl = options->timestampUrl;
         }
     }
+    // A callback without its context (a record cut between the two) cannot be called.
+    if (options->cbSize > NOTAR_OPTIONS_V2_SIZE && options->cbSize < NOTAR_OPTIONS_V3_SIZE) {
+        return kUnsupportedOption;
+    }
+    if (options->cbSize >= NOTAR_OPTIONS_V3_SIZE) {
+        out.progress = options->progress;
+        out.progressContext = options->progressContext;
+    }
     return kSuccess;
 }
 

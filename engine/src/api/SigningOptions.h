@@ -21,6 +21,9 @@ struct SigningOptions {
     bool ellipticCurveKeys = false;
     SignatureProfile profile = SignatureProfile::Plain;
     std::string timestampUrl;  // the time-stamping authority of XadesT; may be empty here
+    // The caller's progress callback and its context; null: no progress is reported.
+    int (*progress)(void* context, uint64_t done, uint64_t total, int phase) = nullptr;
+    void* progressContext = nullptr;
 };
 
 // Reads the caller's record into `out` (null gives the defaults, as for `sign`).  Returns 1,

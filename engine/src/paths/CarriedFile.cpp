@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "runtime/LargePages.h"
+#include "runtime/Progress.h"
 
 namespace notar2 {
 namespace {
@@ -61,10 +62,12 @@ CarriedFile::CarriedFile(const std::string& fileName) : name_(fileName) {
         ::close(descriptor_);
         descriptor_ = -1;
         content_ = readWhole(fileName);
+        size_ = content_.size();
         reserveText(content_.size());
         return;
     }
-    const bool large = static_cast<std::uint64_t>(status.st_size) >= kEncodeAside;
+    size_ = static_cast<std::uint64_t>(status.st_size);
+    const bool large = size_ >= kEncodeAside;
     headroom_ = large ? kHeadroom : 0;
     reserveText(static_cast<std::uint64_t>(status.st_size));
     buffers_[0].resize(kReadPiece);
@@ -96,6 +99,12 @@ void CarriedFile::rewind() {
 }
 
 bool CarriedFile::fill() {
+    // A cancelled request ends the file here: the digest over the part read is thrown away
+    // with the request, and the library is left to finish its pass the ordinary way.
+    Progress* const progress = Progress::current();
+    if (progress != nullptr && progress->cancelled()) {
+        return false;
+    }
     if (descriptor_ < 0) {
         // The whole content is one piece.
         if (offset_ >= content_.size()) {
@@ -122,6 +131,9 @@ bool CarriedFile::fill() {
     offset_ += static_cast<std::uint64_t>(count);
     bufferAt_ = 0;
     bufferEnd_ = static_cast<std::size_t>(count);
+    if (progress != nullptr && !progress->advance(static_cast<std::uint64_t>(count))) {
+        return false;
+    }
     return count > 0;
 }
 

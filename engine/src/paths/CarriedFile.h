@@ -25,6 +25,9 @@ class CarriedFile final : public ByteSource {
     CarriedFile(const CarriedFile&) = delete;
     CarriedFile& operator=(const CarriedFile&) = delete;
 
+    // The file's size as it was opened.
+    std::uint64_t size() const { return size_; }
+
     void rewind() override;
     std::size_t read(unsigned char* to, std::size_t size) override;
 
@@ -51,6 +54,7 @@ class CarriedFile final : public ByteSource {
     char* text() const { return text_.get() + headroom_; }
 
     std::string name_;
+    std::uint64_t size_ = 0;
     int descriptor_ = -1;       // a regular file, read piece by piece
     std::string content_;       // anything else (a pipe, a device), read whole on opening
     std::uint64_t offset_ = 0;  // of the next piece in the file

@@ -54,6 +54,14 @@ void CarriedObjects::add(xercesc::DOMElement* object, const std::string& id,
     carried_.push_back({std::move(file), std::move(placeholder), text});
 }
 
+std::uint64_t CarriedObjects::bytes() const {
+    std::uint64_t sum = 0;
+    for (const Carried& c : carried_) {
+        sum += c.file->size();
+    }
+    return sum;
+}
+
 ResultText CarriedObjects::write(xercesc::DOMDocument* document) {
     const std::string frame = serializeDocument(document);
 

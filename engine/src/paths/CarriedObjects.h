@@ -8,6 +8,7 @@
 #include <xercesc/dom/DOMElement.hpp>
 #include <xercesc/dom/DOMText.hpp>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +27,9 @@ class CarriedObjects {
     // `object` the attributes Id, MimeType (of the name) and Encoding "Base64" and the place
     // of the file's Base64 text.
     void add(xercesc::DOMElement* object, const std::string& id, const std::string& fileName);
+
+    // The sum of the files' sizes.
+    std::uint64_t bytes() const;
 
     // The files by the Id of their Object, for the digests of the references to them.
     const ByteSources& sources() const { return sources_; }

@@ -11,6 +11,7 @@
 #include "paths/SigningPath.h"
 #include "paths/SigningPaths.h"
 #include "runtime/LastError.h"
+#include "runtime/Progress.h"
 #include "runtime/Trace.h"
 #include "xades/XadesRequest.h"
 
@@ -41,10 +42,14 @@ std::optional<ResultText> signFile(const NOTAR_PROP& prop, const SigningOptions&
         }
 
         writeTrace("Signing.\r\n");
+        beginProgress(NOTAR_PHASE_READING, carried.bytes());
+        checkProgress();
         code = signature.sign(key, carried.sources());
+        checkProgress();
         if (code != kSuccess) {
             return std::nullopt;
         }
+        endProgress();
         writeTrace("Getting result.\r\n");
         return carried.write(frame.document());
     } catch (...) {

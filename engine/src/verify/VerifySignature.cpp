@@ -16,6 +16,8 @@
 #include <xsec/framework/XSECProvider.hpp>
 #include <xsec/utils/XSECPlatformUtils.hpp>
 
+#include <sys/stat.h>
+
 #include <climits>
 #include <cstring>
 #include <filesystem>
@@ -39,6 +41,7 @@
 #include "paths/PathFailures.h"
 #include "runtime/LastError.h"
 #include "runtime/Trace.h"
+#include "runtime/Progress.h"
 #include "verify/StreamedReferences.h"
 #include "xades/XadesVerification.h"
 #include "xml/DocumentParser.h"
@@ -184,8 +187,19 @@ struct Evaluation {
     bool hmac = false;
 };
 
+    bool parsedOnce = false;  // the reading phase ended
 // From loading the signature to the verdict: 1, or the code of the failure.  `streamed`
 // (or null) holds the digests of the texts diverted while parsing.
+// The document's size for the progress of its parse; 0 (not known) for a URL.
+std::uint64_t documentBytes(const char* fileName) {
+    struct stat status {};
+    if (std::strstr(fileName, "://") != nullptr || ::stat(fileName, &status) != 0 ||
+        !S_ISREG(status.st_mode)) {
+        return 0;
+    }
+    return static_cast<std::uint64_t>(status.st_size);
+}
+
 int32_t verifyLoaded(DSIGSignature& signature, const DOMElement& signatureElement,
                      const std::set<std::string>& twice, Evaluation& evaluation,
                      StreamedReferences* streamed) {
@@ -274,10 +288,13 @@ int32_t verifyLoaded(DSIGSignature& signature, const DOMElement& signatureElemen
 // Parses and verifies the document; with `streamed`, carried texts are digested while parsing
 // instead of being kept, and kParseAgain says that the document must be verified without.
 int32_t evaluateDocument(Evaluation& evaluation, StreamedReferences* streamed) {
+    beginProgress(NOTAR_PHASE_VERIFYING, 0);
+    checkProgress();
     SafeParser parser;
     parser.divertText(streamed);
     writeTrace("Parsing...\r\n");
     ParsedDocument parsed;
+    checkProgress();
     try {
         parsed = parseDocument(parser.parser(), evaluation.prop.cFileNames);
     } catch (...) {
@@ -304,10 +321,15 @@ int32_t evaluateDocument(Evaluation& evaluation, StreamedReferences* streamed) {
     XSECProvider provider;
     UrlResolver resolver(documentFolder(evaluation.prop.cFileNames));
     provider.setDefaultURIResolver(&resolver);
+    checkProgress();  // a cancel stops the parse with an error of its own
     DSIGSignature* signature =
         provider.newSignatureFromDOM(document, const_cast<DOMElement*>(signatureElement));
     // Deleting a provider does not free its signatures.
     const std::unique_ptr<DSIGSignature, std::function<void(DSIGSignature*)>> owner(
+    if (!evaluation.parsedOnce) {
+        evaluation.parsedOnce = true;
+        endProgress();
+    }
         signature, [&provider](DSIGSignature* s) { provider.releaseSignature(s); });
     XSECKeyInfoResolverDefault keyResolver;
     signature->setKeyInfoResolver(&keyResolver);
@@ -354,6 +376,7 @@ NOTAR_RESULT VerifySignature(NOTAR_PROP prop) {
         } catch (...) {
             outcome = fail(kUnexpectedException);
         }
+    beginProgress(NOTAR_PHASE_READING, documentBytes(evaluation.prop.cFileNames));
         writeTrace("Evaluating End.\r\n");
         status[kSignaturePosition] = outcome == kSuccess ? '1' : '0';
         if (prop.bShowDlg != 0 && !evaluation.hmac) {
@@ -372,3 +395,6 @@ NOTAR_RESULT VerifySignature(NOTAR_PROP prop) {
 }
 
 }  // namespace notar2
+        if (progressCancelled()) {
+            return {nullptr, nullptr, kCancelledByCaller};  // no window for a cancelled check
+        }

@@ -4,12 +4,17 @@
 
 #include <string>
 
+#include "runtime/Progress.h"
+
 namespace notar2 {
 
 void DepthLimitedParser::startDocument() {
     depth_ = 0;
     diverting_ = false;
     declarations_ = false;
+    progress_ = Progress::current();
+    sinceLook_ = 0;
+    characters_ = 0;
     XercesDOMParser::startDocument();
 }
 
@@ -17,6 +22,8 @@ void DepthLimitedParser::startElement(const xercesc::XMLElementDecl& elemDecl, u
                                       const XMLCh* elemPrefix,
                                       const xercesc::RefVectorOf<xercesc::XMLAttr>& attrList,
                                       XMLSize_t attrCount, bool isEmpty, bool isRoot) {
+    // Markup counts too, roughly, so that a document of many small elements reports.
+    passed(64);
     if (!isEmpty && ++depth_ > kMaxElementDepth) {
         std::u16string message = u"elements nested deeper than ";
         for (char digit : std::to_string(kMaxElementDepth)) {
@@ -55,6 +62,7 @@ void DepthLimitedParser::endElement(const xercesc::XMLElementDecl& elemDecl, uns
 }
 
 void DepthLimitedParser::docCharacters(const XMLCh* chars, XMLSize_t length, bool cdataSection) {
+    passed(length);
     if (diverting_) {
         diversion_->text(chars, length);
         return;
@@ -81,6 +89,22 @@ void DepthLimitedParser::doctypeDecl(const xercesc::DTDElementDecl& elemDecl, co
                                      const XMLCh* systemId, bool hasIntSubset, bool hasExtSubset) {
     declarations_ = true;
     XercesDOMParser::doctypeDecl(elemDecl, publicId, systemId, hasIntSubset, hasExtSubset);
+}
+
+void DepthLimitedParser::reportPosition() {
+    characters_ += sinceLook_;
+    sinceLook_ = 0;
+    std::uint64_t at = characters_;
+    try {
+        // The byte offset, when the scan keeps it (see parseDocument).
+        at = getScanner()->getSrcOffset();
+    } catch (...) {
+    }
+    if (!progress_->reach(at)) {
+        progress_ = nullptr;  // the error is raised once
+        // Fatal, so the scan stops here; the request answers for the cancel.
+        getScanner()->emitError(xercesc::XMLErrs::XMLException_Fatal, u"Cancelled by the caller");
+    }
 }
 
 void DepthLimitedParser::spoilDiversion() {

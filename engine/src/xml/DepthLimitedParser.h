@@ -5,13 +5,20 @@
 // Given a TextDiversion, it also hands the text of the elements the diversion chooses to it
 // instead of the tree; a document with a DOCTYPE diverts nothing, since its declarations can
 // make other attributes Ids and add entity references.
+//
+// During a request with a progress callback, it reports how far into the document the scan
+// is, and stops the scan with a fatal error once the caller cancels.
 #pragma once
 
 #include <xercesc/parsers/XercesDOMParser.hpp>
 
+#include <cstdint>
+
 #include "xml/TextDiversion.h"
 
 namespace notar2 {
+
+class Progress;
 
 // Deeper than the widely used parsers accept by default, so every document they read is read
 // here too.
@@ -42,6 +49,18 @@ class DepthLimitedParser final : public xercesc::XercesDOMParser {
 
   private:
     void spoilDiversion();
+    // Called with the characters the scan passed; looks at the position now and then.
+    void passed(XMLSize_t characters) {
+        if (progress_ != nullptr && (sinceLook_ += characters) >= kLookEvery) {
+            reportPosition();
+        }
+    }
+    void reportPosition();
+
+    static constexpr std::uint64_t kLookEvery = 1 << 20;
+    Progress* progress_ = nullptr;  // the request's, for this parse
+    std::uint64_t sinceLook_ = 0;
+    std::uint64_t characters_ = 0;  // passed before the last look
 
     unsigned int depth_ = 0;
     TextDiversion* diversion_ = nullptr;

@@ -3,6 +3,7 @@
 #include <xercesc/sax/ErrorHandler.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
 
+#include "runtime/Progress.h"
 #include "runtime/XmlRuntime.h"
 #include "xml/XmlText.h"
 
@@ -31,17 +32,28 @@ class CollectingErrorHandler final : public xercesc::ErrorHandler {
     }
 };
 
-// The handler is the parser's only while this parse runs.
+// The handler is the parser's only while this parse runs.  So is the count of byte offsets
+// that progress reports need, which costs the scan a little: only a request with a progress
+// callback asks for it.
 class HandlerScope {
   public:
     HandlerScope(xercesc::XercesDOMParser& parser, xercesc::ErrorHandler& handler)
-        : parser_(parser) {
+        : parser_(parser), offsets_(Progress::current() != nullptr) {
         parser_.setErrorHandler(&handler);
+        if (offsets_) {
+            parser_.setCalculateSrcOfs(true);
+        }
     }
-    ~HandlerScope() { parser_.setErrorHandler(nullptr); }
+    ~HandlerScope() {
+        parser_.setErrorHandler(nullptr);
+        if (offsets_) {
+            parser_.setCalculateSrcOfs(false);
+        }
+    }
 
   private:
     xercesc::XercesDOMParser& parser_;
+    bool offsets_;
 };
 
 }  // namespace

@@ -1,0 +1,280 @@
+// The progress callback of NOTAR_OPTIONS through the engine's exports: what it is told while a
+// large file is signed enveloping and its signature verified, and what a non-zero answer does
+// at once, half-way or at the end of a phase.  A cancelled request answers -64 with nothing,
+// and the next request runs as usual.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "SigningTest.h"
+
+namespace notar2::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Large enough that the engine encodes on a second thread and reports several times.
+constexpr std::uint64_t kLargeFile = 200ull << 20;
+
+struct Report {
+    std::uint64_t done;
+    std::uint64_t total;
+    int phase;
+};
+
+// Keeps every report; answers non-zero from the report that meets `cancelWhen`.
+struct Recorder {
+    enum class Cancel { Never, AtOnce, HalfWay };
+
+    explicit Recorder(Cancel when = Cancel::Never) : cancelWhen(when) {}
+
+    static int callback(void* context, std::uint64_t done, std::uint64_t total, int phase) {
+        auto& self = *static_cast<Recorder*>(context);
+        self.reports.push_back({done, total, phase});
+        self.otherThread = self.otherThread || std::this_thread::get_id() != self.caller;
+        switch (self.cancelWhen) {
+            case Cancel::Never:
+                return 0;
+            case Cancel::AtOnce:
+                return 1;
+            case Cancel::HalfWay:
+                return total != 0 && done >= total / 2 ? 1 : 0;
+        }
+        return 0;
+    }
+
+    NOTAR_OPTIONS options() {
+        NOTAR_OPTIONS record{};
+        record.cbSize = sizeof record;
+        record.progress = &Recorder::callback;
+        record.progressContext = this;
+        return record;
+    }
+
+    // The reports of one phase, in order.
+    std::vector<Report> of(int phase) const {
+        std::vector<Report> found;
+        for (const Report& r : reports) {
+            if (r.phase == phase) {
+                found.push_back(r);
+            }
+        }
+        return found;
+    }
+
+    Cancel cancelWhen;
+    std::vector<Report> reports;
+    std::thread::id caller = std::this_thread::get_id();
+    bool otherThread = false;
+};
+
+// Within a phase done never shrinks nor passes the total, and the phase ends at its total.
+void expectGrowsToTotal(const std::vector<Report>& reports, std::uint64_t total) {
+    ASSERT_FALSE(reports.empty());
+    std::uint64_t previous = 0;
+    for (const Report& r : reports) {
+        EXPECT_EQ(r.total, total);
+        EXPECT_GE(r.done, previous);
+        EXPECT_LE(r.done, r.total);
+        previous = r.done;
+    }
+    EXPECT_EQ(reports.front().done, 0u);
+    EXPECT_EQ(reports.back().done, total);
+}
+
+class ProgressTest : public SigningTest {
+  protected:
+    // A sparse file: read as zeros, written in no time.
+    fs::path largeFile(const std::string& name = "large.bin") {
+        const fs::path file = scratch_.path() / name;
+        std::ofstream(file, std::ios::binary).close();
+        fs::resize_file(file, kLargeFile);
+        return file;
+    }
+
+    NOTAR_PROP enveloping(const fs::path& file) {
+        file_ = file.string();
+        return request(file_.c_str(), SIG_TYPE_ENVELOPING, nullptr, true);
+    }
+
+    // The large file's signature document, signed without a callback.
+    fs::path largeSignature() {
+        const EngineResult result = engine_.sign(enveloping(largeFile()));
+        EXPECT_EQ(result.error(), 1) << engine_.errorMessage();
+        const fs::path file = scratch_.path() / "large.xml";
+        std::ofstream out(file, std::ios::binary);
+        out << (result.xml() != nullptr ? result.xml() : "");
+        return file;
+    }
+
+    NOTAR_PROP verification(const fs::path& document) {
+        document_ = document.string();
+        NOTAR_PROP prop = makeRequest(document_.c_str(), 0);
+        prop.hmacPassword = kPassword;
+        return prop;
+    }
+
+    void expectCancelled(const EngineResult& result) {
+        EXPECT_EQ(result.error(), -64);
+        EXPECT_EQ(result.xml(), nullptr);
+        EXPECT_EQ(result.status(), nullptr);
+        EXPECT_EQ(engine_.errorMessage(), "Cancelled by the caller");
+    }
+
+    // A small file signs as usual after a cancelled request, with and without a callback.
+    void expectNextRequestSigns() {
+        const fs::path small = scratch_.write("small.txt", "after the cancel\n");
+        const NOTAR_PROP prop = request(small.c_str(), SIG_TYPE_ENVELOPING, nullptr, true);
+        const EngineResult plain = engine_.sign(prop);
+        EXPECT_EQ(plain.error(), 1) << engine_.errorMessage();
+        Recorder recorder;
+        const NOTAR_OPTIONS options = recorder.options();
+        const EngineResult reported = engine_.signWithOptions(prop, &options);
+        ASSERT_EQ(reported.error(), 1) << engine_.errorMessage();
+        expectGrowsToTotal(recorder.of(NOTAR_PHASE_READING), 17);
+        ASSERT_NE(plain.xml(), nullptr);
+        // The same signature: progress changes nothing in what is signed.
+        EXPECT_EQ(std::string(plain.xml()), std::string(reported.xml()));
+    }
+
+    std::string file_;
+    std::string document_;
+};
+
+TEST_F(ProgressTest, LargeEnvelopingSignatureReportsEachPhaseGrowingToItsTotal) {
+    const fs::path file = largeFile();
+    Recorder signing;
+    const NOTAR_OPTIONS options = signing.options();
+    std::uint64_t documentSize = 0;
+    {
+        const EngineResult result = engine_.signWithOptions(enveloping(file), &options);
+        ASSERT_EQ(result.error(), 1) << engine_.errorMessage();
+        const std::string xml = result.xml();
+        documentSize = xml.size();
+        scratch_.write("large.xml", xml);
+    }
+    expectGrowsToTotal(signing.of(NOTAR_PHASE_READING), kLargeFile);
+    EXPECT_FALSE(signing.otherThread);
+
+    Recorder verifying;
+    const NOTAR_OPTIONS verifyOptions = verifying.options();
+    const EngineResult verified =
+        engine_.verifyWithOptions(verification(scratch_.path() / "large.xml"), &verifyOptions);
+    EXPECT_EQ(verified.error(), 1) << engine_.errorMessage();
+    EXPECT_STREQ(verified.status(), "XX1X");
+    expectGrowsToTotal(verifying.of(NOTAR_PHASE_READING), documentSize);
+    EXPECT_FALSE(verifying.of(NOTAR_PHASE_VERIFYING).empty());
+    EXPECT_FALSE(verifying.otherThread);
+}
+
+// Each row cancels a request at its first report, before any byte, or half-way through its
+// reading (at the latest when the reading ends).
+struct CancelCase {
+    const char* name;
+    bool verify;
+    Recorder::Cancel when;
+};
+
+void PrintTo(const CancelCase& c, std::ostream* out) { *out << c.name; }
+
+class ProgressCancelTest : public ProgressTest, public ::testing::WithParamInterface<CancelCase> {};
+
+TEST_P(ProgressCancelTest, AnswersMinus64WithNothingAndTheNextRequestWorks) {
+    const CancelCase& c = GetParam();
+    Recorder recorder(c.when);
+    const NOTAR_OPTIONS options = recorder.options();
+    if (c.verify) {
+        const NOTAR_PROP prop = verification(largeSignature());
+        expectCancelled(engine_.verifyWithOptions(prop, &options));
+        const EngineResult again = engine_.verify(prop);
+        EXPECT_EQ(again.error(), 1) << engine_.errorMessage();
+    } else {
+        expectCancelled(engine_.signWithOptions(enveloping(largeFile()), &options));
+    }
+    ASSERT_FALSE(recorder.reports.empty());
+    const Report& last = recorder.reports.back();
+    if (c.when == Recorder::Cancel::AtOnce) {
+        EXPECT_EQ(recorder.reports.size(), 1u);
+        EXPECT_EQ(last.done, 0u);
+    } else {
+        EXPECT_EQ(last.phase, NOTAR_PHASE_READING);
+        EXPECT_GE(last.done, last.total / 2);
+    }
+    expectNextRequestSigns();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, ProgressCancelTest,
+    ::testing::Values(CancelCase{"SigningAtOnce", false, Recorder::Cancel::AtOnce},
+                      CancelCase{"SigningHalfWay", false, Recorder::Cancel::HalfWay},
+                      CancelCase{"VerifyingAtOnce", true, Recorder::Cancel::AtOnce},
+                      CancelCase{"VerifyingHalfWay", true, Recorder::Cancel::HalfWay}),
+    [](const ::testing::TestParamInfo<CancelCase>& row) { return row.param.name; });
+
+// Records verifyWithOptions refuses before it reads the document, as signWithOptions does.
+struct RecordCase {
+    const char* name;
+    std::uint32_t cbSize;
+    bool strayByte;  // a non-zero byte beyond the fields the engine knows
+    const char* digest;
+};
+
+void PrintTo(const RecordCase& c, std::ostream* out) { *out << c.name; }
+
+class VerifyOptionsRecordTest : public ProgressTest,
+                                public ::testing::WithParamInterface<RecordCase> {};
+
+TEST_P(VerifyOptionsRecordTest, IsRefusedWithMinus48) {
+    const RecordCase& c = GetParam();
+    Recorder recorder;
+    struct Larger {
+        NOTAR_OPTIONS known;
+        unsigned char more[16];
+    } record{};
+    record.known = recorder.options();
+    record.known.cbSize = c.cbSize;
+    record.known.digestAlgorithm = c.digest;
+    record.more[5] = c.strayByte ? 1 : 0;
+    const fs::path document = scratch_.write("unsigned.xml", "<doc/>");
+    const EngineResult result = engine_.verifyWithOptions(verification(document), &record.known);
+    EXPECT_EQ(result.error(), -48);
+    EXPECT_EQ(result.xml(), nullptr);
+    EXPECT_EQ(result.status(), nullptr);
+    EXPECT_TRUE(recorder.reports.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, VerifyOptionsRecordTest,
+    ::testing::Values(RecordCase{"Empty", 0, false, nullptr},
+                      RecordCase{"ShorterThanTheFirstVersion", NOTAR_OPTIONS_V1_SIZE - 1, false,
+                                 nullptr},
+                      RecordCase{"CutBetweenCallbackAndContext",
+                                 NOTAR_OPTIONS_V2_SIZE + sizeof(void*), false, nullptr},
+                      RecordCase{"UnknownBytesSet", sizeof(NOTAR_OPTIONS) + 16, true, nullptr},
+                      RecordCase{"UnknownDigest", sizeof(NOTAR_OPTIONS), false, "md5"}),
+    [](const ::testing::TestParamInfo<RecordCase>& row) { return row.param.name; });
+
+TEST_F(ProgressTest, VerifyWithoutOptionsOrCallbackAnswersAsVerifySignature) {
+    const fs::path small = scratch_.write("small.txt", "plain\n");
+    const EngineResult signedSmall =
+        engine_.sign(request(small.c_str(), SIG_TYPE_ENVELOPING, nullptr, true));
+    ASSERT_EQ(signedSmall.error(), 1);
+    const NOTAR_PROP prop = verification(scratch_.write("small.xml", signedSmall.xml()));
+    NOTAR_OPTIONS none{};
+    none.cbSize = sizeof none;
+    for (const NOTAR_OPTIONS* options :
+         {static_cast<const NOTAR_OPTIONS*>(nullptr), static_cast<const NOTAR_OPTIONS*>(&none)}) {
+        const EngineResult result = engine_.verifyWithOptions(prop, options);
+        EXPECT_EQ(result.error(), 1) << engine_.errorMessage();
+        EXPECT_STREQ(result.status(), "XX1X");
+    }
+}
+
+}  // namespace
+}  // namespace notar2::test
