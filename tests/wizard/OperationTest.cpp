@@ -350,7 +350,7 @@ TEST_F(WizardTest, StatusPageShowsEveryStatusTextWhole) {
     pages->setCurrentWidget(control<QWidget>("TabSheet11"));
     std::vector<StatusDisplay> displays;
     for (const bool signing : {true, false}) {
-        for (int result = 1; result >= -63; --result) {
+        for (int result = 1; result >= -64; --result) {
             displays.push_back(statusDisplay(signing, result == 1, result));
         }
     }
@@ -690,6 +690,64 @@ TEST_F(OperationTest, ClosingTheWindowWaitsForTheOperation) {
     EXPECT_EQ(form().worker(), nullptr);
     EXPECT_TRUE(scratch.exists("signed.xml"));
     EXPECT_EQ(server.requestCount("slow.html"), 1);
+}
+
+// A long signing (a few hundred MB carried enveloping) while the progress page shows how far
+// the engine is: its button asks, Yes stops the engine, the status page says so, and the
+// destination keeps, byte for byte, what it held.
+TEST_F(OperationTest, CancellingALongSigningKeepsTheDestination) {
+    const fs::path large = scratch.write("large.bin", "x");
+    fs::resize_file(large, 300u << 20);
+    scratch.write("signed.xml", kPrevious);
+    startWith({{"large.bin", ""}}, "AdvancedOptions=1\n", "SignatureType=2\n");
+    walkToSummary();
+    next();
+    ASSERT_EQ(page(), "TabSheet12");
+    EXPECT_EQ(form().state().lastSigType, SIG_TYPE_ENVELOPING);
+    EXPECT_EQ(nextText(), "Cancel");
+    auto* amount = control<QLabel>("lblProgressAmount");
+    auto* phase = control<QLabel>("lblProgressPhase");
+    ASSERT_TRUE(waitUntil([&] { return !phase->text().isEmpty() || page() != "TabSheet12"; }));
+    ASSERT_EQ(page(), "TabSheet12") << "the signing ended before it could be cancelled";
+    EXPECT_TRUE(QStringList({"Reading", "Digesting", "Signing", "Writing"}).contains(phase->text()))
+        << phase->text().toStdString();
+    EXPECT_TRUE(amount->text().endsWith('%')) << amount->text().toStdString();
+
+    dialogs.yesNoAnswers.push_back(true);
+    next();
+    EXPECT_EQ(dialogs.questions, QStringList{"Cancel the signing? Nothing will be saved."});
+    ASSERT_TRUE(waitUntil([&] { return form().worker() == nullptr && page() == "TabSheet11"; }));
+    const StatusPage shown = status();
+    EXPECT_EQ(shown.status,
+              "Cancelled: nothing was signed and the destination was left as it was.");
+    EXPECT_EQ(shown.code, "-64");
+    EXPECT_EQ(shown.description, "Cancelled by the caller");
+    EXPECT_NE(shown.colour, QColor(Qt::red));
+    expectStatusShownWhole(form());
+    EXPECT_EQ(scratch.read("signed.xml"), kPrevious);
+    for (const auto& entry : fs::directory_iterator(scratch.path())) {
+        EXPECT_EQ(entry.path().filename().string().find("signed.xml."), std::string::npos)
+            << "a temporary file was left: " << entry.path();
+    }
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('\n').toStdString();
+}
+
+// No to the question lets the operation go on to its end.
+TEST_F(OperationTest, NoToTheCancelQuestionLetsTheSigningFinish) {
+    scratch.write("signed.xml", kPrevious);
+    startWith({{"notes.txt", kNotes}});
+    walkToSummary();
+    // Pressed without the mouse, so that the operation cannot end between the two presses.
+    form().bNextClick();
+    ASSERT_EQ(page(), "TabSheet12");
+    dialogs.yesNoAnswers.push_back(false);
+    form().bNextClick();
+    EXPECT_EQ(dialogs.questions, QStringList{"Cancel the signing? Nothing will be saved."});
+    ASSERT_TRUE(waitUntil([&] { return form().worker() == nullptr && page() == "TabSheet11"; }));
+    EXPECT_EQ(status(), signedStatus());
+    EXPECT_EQ(nextText(), "Start");
+    const auto verified = xmlsec("signed.xml", kReferencedFiles);
+    EXPECT_EQ(verified.exitCode, 0) << verified.output;
 }
 
 // The engine's own dialogs appear over the wizard on its thread while the worker waits, and

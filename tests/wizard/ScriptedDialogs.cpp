@@ -20,6 +20,11 @@ Answer take(std::deque<Answer>& answers, const char* what) {
 
 void ScriptedDialogs::showMessage(QWidget*, const QString& text) { messages.append(text); }
 
+bool ScriptedDialogs::askYesNo(QWidget*, const QString& text) {
+    questions.append(text);
+    return take(yesNoAnswers, "a yes-or-no question");
+}
+
 QString ScriptedDialogs::inputMasked(QWidget*, const QString& title, const QString& prompt) {
     inputBoxes.append(title + QLatin1Char('|') + prompt);
     return take(passwords, "the password box");

@@ -111,6 +111,22 @@ void ProgressThread::verifySignature() {
     call("verifySignature", "Can't find verifySignature() function in Notar2.dll.", prop);
 }
 
+OperationProgress ProgressThread::progress() const {
+    OperationProgress now;
+    now.phase = progressPhase_.load(std::memory_order_acquire);
+    now.done = progressDone_.load(std::memory_order_relaxed);
+    now.total = progressTotal_.load(std::memory_order_relaxed);
+    return now;
+}
+
+int ProgressThread::reportProgress(void* context, uint64_t done, uint64_t total, int phase) {
+    auto* worker = static_cast<ProgressThread*>(context);
+    worker->progressDone_.store(done, std::memory_order_relaxed);
+    worker->progressTotal_.store(total, std::memory_order_relaxed);
+    worker->progressPhase_.store(phase, std::memory_order_release);
+    return worker->cancelRequested() ? 1 : 0;
+}
+
 void ProgressThread::call(const char* function, const char* missingMessage,
                           const NOTAR_PROP& request) {
     EngineLibrary engine(engineFile_);
@@ -119,30 +135,44 @@ void ProgressThread::call(const char* function, const char* missingMessage,
         running.store(false, std::memory_order_release);
         return;
     }
-    const bool withOptions = signing() && (!requestDigest.empty() || !requestProfile.empty() ||
-                                           !requestTimestampUrl.empty());
-    const auto call = withOptions ? nullptr : engine.function<NOTAR2_SIGN_FN>(function);
-    const auto callWithOptions =
-        withOptions ? engine.function<NOTAR2_SIGNWITHOPTIONS_FN>(NOTAR2_SIGNWITHOPTIONS_SYMBOL)
-                    : nullptr;
+    // A digest or a profile needs the options; without them an engine that lacks the options
+    // functions still does the work, only without progress and cancel.
+    const bool needsOptions = signing() && (!requestDigest.empty() || !requestProfile.empty() ||
+                                            !requestTimestampUrl.empty());
+    // signWithOptions and verifyWithOptions share their type.
+    const auto callWithOptions = engine.function<NOTAR2_SIGNWITHOPTIONS_FN>(
+        signing() ? NOTAR2_SIGNWITHOPTIONS_SYMBOL : NOTAR2_VERIFYWITHOPTIONS_SYMBOL);
+    const auto call = needsOptions || callWithOptions != nullptr
+                          ? nullptr
+                          : engine.function<NOTAR2_SIGN_FN>(function);
     if (call == nullptr && callWithOptions == nullptr) {
-        showMessage_(withOptions ? "Can't find signWithOptions() function in Notar2.dll."
-                                 : missingMessage);
+        showMessage_(needsOptions ? "Can't find signWithOptions() function in Notar2.dll."
+                                  : missingMessage);
     } else {
-        if (withOptions) {
+        if (callWithOptions != nullptr) {
             NOTAR_OPTIONS options;
             std::memset(&options, 0, sizeof options);
             options.cbSize = sizeof options;
-            options.digestAlgorithm = requestDigest.c_str();
-            options.profile = requestProfile.empty() ? nullptr : requestProfile.c_str();
-            options.timestampUrl =
-                requestTimestampUrl.empty() ? nullptr : requestTimestampUrl.c_str();
+            if (signing()) {
+                options.digestAlgorithm = requestDigest.empty() ? nullptr : requestDigest.c_str();
+                options.profile = requestProfile.empty() ? nullptr : requestProfile.c_str();
+                options.timestampUrl =
+                    requestTimestampUrl.empty() ? nullptr : requestTimestampUrl.c_str();
+            }
+            options.progress = &ProgressThread::reportProgress;
+            options.progressContext = this;
             result = callWithOptions(request, &options);
         } else {
             result = call(request);
         }
         if (signing() && result.error == 1) {
-            saveError_ = writeSignedDocument(outputFile, result.xml);
+            // A cancel that came after the engine's last safe point still keeps the
+            // destination: the user asked for nothing to be written.
+            if (cancelRequested()) {
+                result.error = kCancelledCode;
+            } else {
+                saveError_ = writeSignedDocument(outputFile, result.xml);
+            }
         }
     }
     // From here on the form reads the result: the worker only reads it too.

@@ -1,11 +1,13 @@
-// The worker of one wizard operation: loads the engine, calls sign (signWithOptions with a
-// digest other than SHA-1) or verifySignature with the request the form filled in, saves a
-// successful signature to its destination and unloads the engine again.  The form fills every field
-// before start() and reads only `running`, `kind`, the result's code, outputFile and saveError()
-// after it has seen `running` false.
+// The worker of one wizard operation: loads the engine, calls signWithOptions or
+// verifyWithOptions (sign or verifySignature from an engine without them) with the request the
+// form filled in, saves a successful signature to its destination and unloads the engine again.
+// The form fills every field before start() and reads only `running`, `kind`, the result's
+// code, outputFile and saveError() after it has seen `running` false.  While it runs, the form
+// may read progress() and call cancel() from its own thread.
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <thread>
@@ -20,6 +22,17 @@ inline constexpr int kKindSeveralFiles = 1;
 inline constexpr int kKindXmlDocument = 2;
 inline constexpr int kKindVerification = 3;
 inline constexpr int kKindUrl = 4;
+
+// The engine's code for a request its caller cancelled.
+inline constexpr int kCancelledCode = -64;
+
+// The last progress the engine reported: `done` of `total` bytes (total 0 when not known) in
+// the phase NOTAR_PHASE_*; phase 0 before the first report.
+struct OperationProgress {
+    uint64_t done = 0;
+    uint64_t total = 0;
+    int phase = 0;
+};
 
 class ProgressThread {
   public:
@@ -63,7 +76,20 @@ class ProgressThread {
 
     bool signing() const { return kind != kKindVerification; }
 
+    // Asks the engine to stop at its next safe point; the result then carries kCancelledCode
+    // and nothing is saved.  Safe from any thread.
+    void cancel() { cancelRequested_.store(true, std::memory_order_relaxed); }
+    bool cancelRequested() const { return cancelRequested_.load(std::memory_order_relaxed); }
+
+    // What the engine last reported, read on any thread.  The three values are read one by
+    // one, which is good enough for a display that the next report corrects.
+    OperationProgress progress() const;
+
   private:
+    // NOTAR_OPTIONS.progress: runs on the worker, keeps the values for the form and answers
+    // the form's cancel.
+    static int reportProgress(void* context, uint64_t done, uint64_t total, int phase);
+
     void execute();
 
     // One routine per kind: the request it sends and the message for a missing function.
@@ -81,6 +107,10 @@ class ProgressThread {
     std::string saveError_;
     std::thread thread_;
     std::atomic<bool> finished_{true};
+    std::atomic<bool> cancelRequested_{false};
+    std::atomic<uint64_t> progressDone_{0};
+    std::atomic<uint64_t> progressTotal_{0};
+    std::atomic<int> progressPhase_{0};
 };
 
 }  // namespace notar2::wizard

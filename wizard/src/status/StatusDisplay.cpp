@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include "engine/ProgressThread.h"
 #include "notar2/ResultTexts.h"
 
 namespace notar2::wizard {
@@ -12,6 +13,8 @@ QString tr(const char* text) { return QCoreApplication::translate("StatusDisplay
 // The desktop's standard green and red, as status texts are drawn in.
 const QColor kSuccessColour = Qt::darkGreen;
 const QColor kFailureColour = Qt::red;
+// A cancel is the user's choice, not a failure.
+const QColor kCancelledColour = Qt::black;
 
 }  // namespace
 
@@ -21,6 +24,12 @@ StatusDisplay statusDisplay(bool signing, bool success, int code) {
                         : tr("Signature is valid [cerificate (if any) diagnostic check && "
                              "signature verification]."),
                 kSuccessColour, tr("None"), tr("None")};
+    }
+    if (code == kCancelledCode) {
+        return {signing
+                    ? tr("Cancelled: nothing was signed and the destination was left as it was.")
+                    : tr("Cancelled: the signature was not checked."),
+                kCancelledColour, QString::number(code), QString::fromStdString(codeText(code))};
     }
     return {signing ? tr("There was an error during signing process.")
                     : tr("Signature is not valid [cerificate (if any) diagnostic check && "

@@ -37,6 +37,14 @@ void QtUserDialogs::showMessage(QWidget* parent, const QString& text) {
     box.exec();
 }
 
+bool QtUserDialogs::askYesNo(QWidget* parent, const QString& text) {
+    QMessageBox box(QMessageBox::Question, applicationTitle(), text,
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
 QString QtUserDialogs::inputMasked(QWidget* parent, const QString& title, const QString& prompt) {
     bool accepted = false;
     const QString text =

@@ -1,6 +1,6 @@
 // The questions the wizard puts to its user in the platform's standard dialogs: messages,
-// the password input box, file choosers, and handing a document or web address to the
-// desktop.  The program answers them with Qt's dialogs (QtUserDialogs); tests answer them
+// yes-or-no questions, the password input box, file choosers, and handing a document or web address
+// to the desktop.  The program answers them with Qt's dialogs (QtUserDialogs); tests answer them
 // from a script, so that every path through the pages can be walked without a person.
 #pragma once
 
@@ -26,6 +26,10 @@ class UserDialogs {
 
     // A modal message with an OK button, titled with the application's title.
     virtual void showMessage(QWidget* parent, const QString& text) = 0;
+
+    // A modal question with Yes and No buttons, No the default; true for Yes.  Closing the
+    // window counts as No.
+    virtual bool askYesNo(QWidget* parent, const QString& text) = 0;
 
     // A modal input box whose typed characters are masked; empty when it is cancelled.
     virtual QString inputMasked(QWidget* parent, const QString& title, const QString& prompt) = 0;

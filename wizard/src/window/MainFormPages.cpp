@@ -340,6 +340,11 @@ void TMainForm::createProgressPage() {
     Pie1->setPenColor(Qt::black);
     Pie1->setEndAngle(90);
     Pie1->setStartAngle(89);
+    // How far the engine is and what it does, as it reports them.
+    lblProgressAmount = label("lblProgressAmount", QString(), TabSheet12, {0, 200, kFormWidth, 18});
+    lblProgressAmount->setAlignment(Qt::AlignCenter);
+    lblProgressPhase = label("lblProgressPhase", QString(), TabSheet12, {0, 220, kFormWidth, 18});
+    lblProgressPhase->setAlignment(Qt::AlignCenter);
 
     // Turns the pie and notices the end of the operation.
     Timer1 = make<QTimer>("Timer1", this);

@@ -25,6 +25,7 @@
 #include "engine/ProgressThread.h"
 #include "engine/XadesProfiles.h"
 #include "files/FileList.h"
+#include "status/ProgressText.h"
 #include "status/StatusDisplay.h"
 #include "status/TPie.h"
 #include "ui/UserDialogs.h"
@@ -74,8 +75,11 @@ void TMainForm::startProgress(bool signing) {
     Pie1->setStartAngle(kPieStartAngle);
     lblProgress->setText(signing ? tr("Signing in process... Please wait...")
                                  : tr("Verification in process... Please wait..."));
-    // The caption band keeps "Finish" while the operation runs.
+    lblProgressAmount->clear();
+    lblProgressPhase->clear();
+    // The caption band keeps "Finish" while the operation runs; its button cancels it.
     pc->setCurrentWidget(TabSheet12);
+    bNext->setText(tr("Cancel"));
     Timer1->start();
     // Painted before the worker starts.
     QCoreApplication::processEvents();
@@ -210,7 +214,31 @@ void TMainForm::startWorker(int kind, bool signing) {
     }
 }
 
+void TMainForm::askToCancel() {
+    if (!worker_ || worker_->cancelRequested()) {
+        return;
+    }
+    const bool yes = dialogs_.askYesNo(this, worker_->signing()
+                                                 ? tr("Cancel the signing? Nothing will be saved.")
+                                                 : tr("Cancel the verification?"));
+    // The operation may have ended while the question was open.
+    if (yes && worker_) {
+        worker_->cancel();
+        lblProgress->setText(tr("Cancelling... Please wait..."));
+    }
+}
+
+void TMainForm::showProgress() {
+    const OperationProgress now = worker_->progress();
+    const ProgressText text = progressText(now.done, now.total, now.phase);
+    lblProgressAmount->setText(text.amount);
+    lblProgressPhase->setText(text.phase);
+}
+
 void TMainForm::Timer1Timer() {
+    if (worker_) {
+        showProgress();
+    }
     if (worker_ && !worker_->running.load(std::memory_order_acquire)) {
         const bool signing = worker_->signing();
         const int code = worker_->result.error;

@@ -179,7 +179,10 @@ void TMainForm::bNextClick() {
         case 11:
             showActionPage();
             break;
-        default:  // the progress page waits for its operation
+        case 12:
+            askToCancel();
+            break;
+        default:
             break;
     }
 }

@@ -172,6 +172,10 @@ class TMainForm : public QWidget {
     // After a verification: the XAdES facts of the verified document on the status page.
     void showXadesFacts(int code);
     void startWorker(int kind, bool signing);
+    // The button of the progress page: asks, then has the worker stop at the engine's next
+    // safe point.
+    void askToCancel();
+    void showProgress();
     void finishOperation();
     void showStatus(bool signing, bool success, int code);
     void applyStatus(const StatusDisplay& display);
@@ -290,6 +294,8 @@ class TMainForm : public QWidget {
 
     QLabel* lblProgress = nullptr;
     TPie* Pie1 = nullptr;
+    QLabel* lblProgressAmount = nullptr;  // the percentage, or the bytes when the total is unknown
+    QLabel* lblProgressPhase = nullptr;
     QTimer* Timer1 = nullptr;
 
     QGroupBox* gbStatus = nullptr;
