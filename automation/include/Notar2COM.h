@@ -34,6 +34,9 @@ inline constexpr IID IID_IProp2 = {
 // IProp3 extends IProp2, which stays as it was published.
 inline constexpr IID IID_IProp3 = {
     0x0ED28973, 0x9F16, 0x4DC6, {0xB3, 0xA4, 0x9E, 0x33, 0xEE, 0xCF, 0x28, 0x65}};
+// IProp4 extends IProp3, which stays as it was published.
+inline constexpr IID IID_IProp4 = {
+    0xF80756A3, 0xBCBC, 0x44FE, {0xAF, 0x9F, 0xE2, 0xD5, 0x66, 0x64, 0x0E, 0xA1}};
 inline constexpr IID IID_IResult = {
     0x7E3E0B58, 0x3466, 0x412F, {0x88, 0xE0, 0x4D, 0x41, 0x37, 0x18, 0x8B, 0x4F}};
 
@@ -93,6 +96,19 @@ class IProp3 : public IProp2 {
     ~IProp3() = default;
 };
 
+// Cancel, after IProp3's members in the function table.
+class IProp4 : public IProp3 {
+  public:
+    // Asks a Sign or Verify that runs with this Prop, on another thread, to stop at the
+    // engine's next safe point: its Result then carries -64 ("Cancelled by the caller") with
+    // empty xml and status, and nothing was written.  A request that starts afterwards with
+    // this Prop runs as usual; a Cancel before it starts is forgotten.
+    virtual HRESULT Cancel() = 0;
+
+  protected:
+    ~IProp4() = default;
+};
+
 // The answer: the fields of NOTAR_RESULT.  error is the engine's code, 1 on success.
 class IResult : public IDispatch {
   public:
@@ -110,7 +126,9 @@ class IResult : public IDispatch {
 // The entry object.  Sign and Verify return S_FALSE with no Result when the engine or its
 // function cannot be found (after showing why); engine failures come back in Result.error.
 // Sign asks the Prop for IProp2 and IProp3: with an option other than its default it signs
-// through the engine's signWithOptions, otherwise through sign.
+// through the engine's signWithOptions, otherwise through sign.  With a Prop of this server
+// (which can be cancelled) both go to signWithOptions and verifyWithOptions when the engine
+// has them.
 class INotar : public IDispatch {
   public:
     virtual HRESULT Sign(IProp* pProp, IResult** ppNotarResult) = 0;

@@ -24,6 +24,11 @@ T readNumber(IProp& prop, HRESULT (IProp::*get)(T*)) {
     return value;
 }
 
+// Progress itself is of no use to a script; only the answer to it is.
+int answerCancel(void* context, uint64_t /*done*/, uint64_t /*total*/, int /*phase*/) {
+    return static_cast<const std::atomic<bool>*>(context)->load(std::memory_order_relaxed) ? 1 : 0;
+}
+
 void putText(Result& result, HRESULT (Result::*put)(BSTR), const char* text) {
     const com::Bstr value = com::Bstr::fromUtf8(text != nullptr ? text : "");
     (result.*put)(value.get());
@@ -105,8 +110,14 @@ NOTAR_OPTIONS EngineOptions::record() const {
     return options;
 }
 
+void watchCancel(NOTAR_OPTIONS& record, const std::atomic<bool>& cancelled) {
+    record.progress = &answerCancel;
+    // The engine hands the context back unchanged and never writes through it.
+    record.progressContext = const_cast<std::atomic<bool>*>(&cancelled);
+}
+
 void putAnswer(const NOTAR_RESULT& answer, bool withXml, Result& result) {
-    // Engine codes lie between -63 and 1, so the low 16 bits keep them whole.
+    // Engine codes lie between -64 and 1, so the low 16 bits keep them whole.
     result.put_error(static_cast<int16_t>(answer.error));
     putText(result, &Result::put_status, answer.status);
     if (withXml) {

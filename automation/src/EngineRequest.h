@@ -2,6 +2,7 @@
 // IProp, the NOTAR_OPTIONS of an IProp2 or IProp3, and a NOTAR_RESULT put into a Result.
 #pragma once
 
+#include <atomic>
 #include <string>
 
 #include "Notar2.h"
@@ -44,6 +45,8 @@ class EngineOptions {
     // Asks `prop` for IProp2 and reads DigestAlgorithm through it, then for IProp3 and reads
     // Profile and TimestampUrl.
     static EngineOptions read(IProp& prop);
+    // Every option at its default: what a verification sends.
+    static EngineOptions none() { return EngineOptions(); }
 
     // True when every option has its default value (an empty digest, or "sha1" in any letter
     // case; no profile and no time-stamping authority): the request then goes to sign as it
@@ -59,6 +62,10 @@ class EngineOptions {
     std::string profile_;
     std::string timestampUrl_;
 };
+
+// Lets a Prop's Cancel reach the engine: the record's progress callback answers `cancelled`,
+// which the engine asks at its safe points.  The flag must outlive the engine call.
+void watchCancel(NOTAR_OPTIONS& record, const std::atomic<bool>& cancelled);
 
 // Puts the engine's code and texts into `result`: error, then status, then xml (when
 // `withXml`).  A null text becomes an empty string.

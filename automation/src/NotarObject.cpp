@@ -40,25 +40,34 @@ HRESULT request(Operation operation, IProp* prop, IResult** out) {
         return S_FALSE;
     }
     try {
-        // Options other than the defaults need signWithOptions; without them the request goes
-        // to sign exactly as it always did.
-        const std::optional<EngineOptions> options =
-            signing ? std::optional<EngineOptions>(EngineOptions::read(*prop)) : std::nullopt;
-        const bool withOptions = options && !options->isDefault();
-        const char* symbol = withOptions ? NOTAR2_SIGNWITHOPTIONS_SYMBOL
-                             : signing   ? NOTAR2_SIGN_SYMBOL
-                                         : NOTAR2_VERIFY_SYMBOL;
-        // sign and verifySignature share their type.
-        const auto plain = withOptions ? nullptr : engine->function<NOTAR2_SIGN_FN>(symbol);
-        const auto optioned =
-            withOptions ? engine->function<NOTAR2_SIGNWITHOPTIONS_FN>(symbol) : nullptr;
+        // Options other than the defaults need signWithOptions.  A Prop of this server can be
+        // cancelled, which needs the options as well; any other request without options goes
+        // to sign or verifySignature exactly as it always did.
+        const EngineOptions options = signing ? EngineOptions::read(*prop) : EngineOptions::none();
+        const bool needsOptions = !options.isDefault();
+        const com::ComPtr<Prop> cancellable = Prop::ofServer(*prop);
+        const char* const optionedSymbol =
+            signing ? NOTAR2_SIGNWITHOPTIONS_SYMBOL : NOTAR2_VERIFYWITHOPTIONS_SYMBOL;
+        const char* const plainSymbol = signing ? NOTAR2_SIGN_SYMBOL : NOTAR2_VERIFY_SYMBOL;
+        // signWithOptions and verifyWithOptions share their type, as sign and verifySignature
+        // do.
+        const auto optioned = needsOptions || cancellable
+                                  ? engine->function<NOTAR2_SIGNWITHOPTIONS_FN>(optionedSymbol)
+                                  : nullptr;
+        const auto plain = needsOptions || optioned != nullptr
+                               ? nullptr
+                               : engine->function<NOTAR2_SIGN_FN>(plainSymbol);
         if (plain == nullptr && optioned == nullptr) {
-            return missingFunction(symbol);
+            return missingFunction(needsOptions ? optionedSymbol : plainSymbol);
         }
         const EngineRequest engineRequest = EngineRequest::read(*prop, signing);
-        const NOTAR_OPTIONS record = withOptions ? options->record() : NOTAR_OPTIONS{};
-        const EngineAnswer answer(*engine, withOptions ? optioned(engineRequest.record(), &record)
-                                                       : plain(engineRequest.record()));
+        NOTAR_OPTIONS record = options.record();
+        if (cancellable) {
+            watchCancel(record, cancellable->beginRequest());
+        }
+        const EngineAnswer answer(*engine, optioned != nullptr
+                                               ? optioned(engineRequest.record(), &record)
+                                               : plain(engineRequest.record()));
         putAnswer(answer.get(), signing, *result);
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;

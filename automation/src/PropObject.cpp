@@ -11,6 +11,26 @@ HRESULT Prop::create(Prop** out) noexcept {
     return *out != nullptr ? S_OK : E_OUTOFMEMORY;
 }
 
+com::ComPtr<Prop> Prop::ofServer(IProp& prop) noexcept {
+    void* found = nullptr;
+    com::ComPtr<Prop> own;
+    if (SUCCEEDED(prop.QueryInterface(IID_ServerProp, &found)) && found != nullptr) {
+        // Answered with the IProp4 of a Prop, and its reference.
+        own.attach(static_cast<Prop*>(static_cast<IProp4*>(found)));
+    }
+    return own;
+}
+
+const std::atomic<bool>& Prop::beginRequest() noexcept {
+    cancelled_.store(false, std::memory_order_relaxed);
+    return cancelled_;
+}
+
+HRESULT Prop::Cancel() {
+    cancelled_.store(true, std::memory_order_relaxed);
+    return S_OK;
+}
+
 HRESULT Prop::get_cFileNames(BSTR* pVal) { return getString(fileNames_, pVal); }
 
 HRESULT Prop::put_cFileNames(BSTR newVal) {

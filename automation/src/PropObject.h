@@ -1,6 +1,9 @@
-// Prop, the request: the eight values of NOTAR_PROP as properties (IProp), and the signing
-// options (IProp2: the digest; IProp3: the XAdES profile and time-stamping authority).
+// Prop, the request: the eight values of NOTAR_PROP as properties (IProp), the signing
+// options (IProp2: the digest; IProp3: the XAdES profile and time-stamping authority), and
+// Cancel (IProp4).
 #pragma once
+
+#include <atomic>
 
 #include "Module.h"
 #include "Notar2COM.h"
@@ -9,10 +12,24 @@
 
 namespace notar2::automation {
 
-class Prop final : public com::DispatchImpl<IProp3, IID_IProp, IID_IProp2> {
+// Not published and not in the type library: a Prop of this server answers it with itself,
+// which is how Notar tells its own Props, which can be cancelled, from a caller's.
+inline constexpr IID IID_ServerProp = {
+    0x37F45819, 0xC17D, 0x4BF7, {0x9A, 0xBC, 0x07, 0x58, 0x7C, 0x72, 0x90, 0x35}};
+
+class Prop final
+    : public com::DispatchImpl<IProp4, IID_IProp, IID_IProp2, IID_IProp3, IID_ServerProp> {
   public:
     // A new Prop with one reference for the caller; E_OUTOFMEMORY when it cannot be made.
     static HRESULT create(Prop** out) noexcept;
+
+    // The Prop of this server behind `prop`, with a reference for the caller; empty for
+    // another implementation of IProp.
+    static com::ComPtr<Prop> ofServer(IProp& prop) noexcept;
+
+    // Called when a request starts with this Prop: forgets an earlier Cancel and returns the
+    // flag that the running request's Cancel sets.
+    const std::atomic<bool>& beginRequest() noexcept;
 
     // Putting cFileNames starts a new request: the other strings of IProp go, the numbers and
     // the options stay.
@@ -41,6 +58,9 @@ class Prop final : public com::DispatchImpl<IProp3, IID_IProp, IID_IProp2> {
     HRESULT get_TimestampUrl(BSTR* pVal) override;
     HRESULT put_TimestampUrl(BSTR newVal) override;
 
+    // Safe from any thread while a request runs on another.
+    HRESULT Cancel() override;
+
   private:
     Prop() noexcept : DispatchImpl(propTypeInfo()) {}
     ~Prop() override = default;
@@ -57,6 +77,7 @@ class Prop final : public com::DispatchImpl<IProp3, IID_IProp, IID_IProp2> {
     com::Bstr digestAlgorithm_;
     com::Bstr profile_;
     com::Bstr timestampUrl_;
+    std::atomic<bool> cancelled_{false};
 };
 
 }  // namespace notar2::automation

@@ -75,6 +75,15 @@ constexpr MemberDescription kProp3Members[] = {
     NOTAR2_PROPERTY(IProp3, TimestampUrl, 11, Bstr, VT_BSTR),
 };
 
+// IProp3's members in their places, then Cancel.
+constexpr MemberDescription kProp4Members[] = {
+    NOTAR2_PROP_MEMBERS,
+    NOTAR2_PROPERTY(IProp2, DigestAlgorithm, 9, Bstr, VT_BSTR),
+    NOTAR2_PROPERTY(IProp3, Profile, 10, Bstr, VT_BSTR),
+    NOTAR2_PROPERTY(IProp3, TimestampUrl, 11, Bstr, VT_BSTR),
+    {"Cancel", 12, MemberKind::Method, "method Cancel", {}, VT_EMPTY, invoker<&IProp4::Cancel>},
+};
+
 #undef NOTAR2_PROP_MEMBERS
 
 constexpr MemberDescription kResultMembers[] = {
@@ -90,12 +99,13 @@ constexpr InterfaceDescription kInterfaces[] = {
     {"IProp", IID_IProp, true, "IProp Interface", kPropMembers},
     {"IProp2", IID_IProp2, true, "IProp2 Interface", kProp2Members},
     {"IProp3", IID_IProp3, true, "IProp3 Interface", kProp3Members},
+    {"IProp4", IID_IProp4, true, "IProp4 Interface", kProp4Members},
     {"IResult", IID_IResult, true, "IResult Interface", kResultMembers},
 };
 
 constexpr CoClassDescription kClasses[] = {
     {"Notar", CLSID_Notar, "Notar Class", IID_INotar},
-    {"Prop", CLSID_Prop, "Prop Class", IID_IProp3},
+    {"Prop", CLSID_Prop, "Prop Class", IID_IProp4},
     {"Result", CLSID_Result, "Result Class", IID_IResult},
 };
 

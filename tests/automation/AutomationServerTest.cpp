@@ -3,8 +3,12 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Notar2COM.h"
@@ -146,12 +150,14 @@ TEST_F(AutomationServerTest, RegistersEachClassOnceAndRemovesItAgain) {
     }
     EXPECT_EQ(com::RegEnumKeys("TypeLib\\{269385D6-5E42-41C8-98FB-44B449C09C81}"),
               std::vector<std::string>{"1.0"});
-    // INotar, IProp, IProp2, IProp3 and IResult.
-    EXPECT_EQ(com::RegEnumKeys("Interface").size(), 5u);
+    // INotar, IProp, IProp2, IProp3, IProp4 and IResult.
+    EXPECT_EQ(com::RegEnumKeys("Interface").size(), 6u);
     EXPECT_EQ(com::RegQueryValue("Interface\\{DF6D8A23-E51D-4E25-BCE5-B2812D593310}", ""),
               "IProp2");
     EXPECT_EQ(com::RegQueryValue("Interface\\{0ED28973-9F16-4DC6-B3A4-9E33EECF2865}", ""),
               "IProp3");
+    EXPECT_EQ(com::RegQueryValue("Interface\\{F80756A3-BCBC-44FE-AF9F-E2D566640EA1}", ""),
+              "IProp4");
 
     const ProgramRun removed = runProgram({NOTAR2_REGSVR, "-u", NOTAR2_SERVER});
     EXPECT_EQ(removed.exitCode, 0) << removed.output;
@@ -528,6 +534,80 @@ TEST_F(AutomationServerTest, PublishedFunctionTablesStayAsTheyWere) {
     EXPECT_EQ(error, 1);
 }
 
+// Cancel, called from a second thread while Sign runs with the Prop on the first, stops a
+// long signing: the Result carries -64 and nothing else.  Scripts reach it by name, C++
+// callers through IProp4, the same object and function table as IProp3 with Cancel after
+// TimestampUrl.  The next request with the Prop runs as usual.
+TEST_F(AutomationServerTest, CancelFromASecondThreadStopsALongSigning) {
+    const fs::path large = scratch_.write("large.bin", "x");
+    fs::resize_file(large, 300u << 20);
+    using CancelCall = HRESULT (*)(void*);
+    struct Way {
+        const char* name;
+        std::function<HRESULT(const Variant& prop)> cancel;
+    };
+    const Way ways[] = {
+        {"late-bound",
+         [](const Variant& prop) {
+             Variant ignored;
+             return ScriptDriver(prop).call(u"Cancel", {}, ignored);
+         }},
+        {"IProp4",
+         [](const Variant& prop) {
+             ComPtr<IProp4> cancellable;
+             const HRESULT hr =
+                 ComPtr<IDispatch>(prop->pdispVal).queryInterface(IID_IProp4, cancellable);
+             return FAILED(hr) ? hr : cancellable->Cancel();
+         }},
+        {"IProp4 function table",
+         [](const Variant& prop) {
+             ComPtr<IProp4> cancellable;
+             const HRESULT hr =
+                 ComPtr<IDispatch>(prop->pdispVal).queryInterface(IID_IProp4, cancellable);
+             if (FAILED(hr)) {
+                 return hr;
+             }
+             // IProp's eight properties, DigestAlgorithm, Profile and TimestampUrl, each a get
+             // and a put, then Cancel.
+             void* const self = cancellable.get();
+             void* const* table = *static_cast<void* const* const*>(self);
+             return reinterpret_cast<CancelCall>(table[com::kFirstMemberSlot + 2 * 11])(self);
+         }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        Variant prop = newProp(large.string());
+        ScriptDriver request(prop);
+        ASSERT_EQ(request.put(u"sigType", number(2)), S_OK);
+        ASSERT_EQ(request.put(u"hmacPassword", text(kPassword)), S_OK);
+
+        std::atomic<bool> signing{true};
+        std::atomic<HRESULT> cancelled{E_FAIL};
+        // Cancel until Sign returns: one that came before the request started is forgotten.
+        std::thread canceller([&] {
+            while (signing.load()) {
+                cancelled.store(way.cancel(prop));
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+        const Answer answer = run(u"Sign", prop);
+        signing.store(false);
+        canceller.join();
+        EXPECT_EQ(cancelled.load(), S_OK);
+        EXPECT_EQ(answer.hr, S_OK);
+        EXPECT_EQ(answer.error, "-64");
+        EXPECT_EQ(answer.status, "");
+        EXPECT_EQ(answer.xml, "");
+
+        // The same Prop signs again, from the start.
+        ASSERT_EQ(request.put(u"cFileNames", text(path("notes.txt"))), S_OK);
+        ASSERT_EQ(request.put(u"hmacPassword", text(kPassword)), S_OK);
+        const Answer next = run(u"Sign", prop);
+        EXPECT_EQ(next.error, "1") << next.status;
+        EXPECT_NE(next.xml.find("</ds:Signature>"), std::string::npos);
+    }
+}
+
 TEST_F(AutomationServerTest, VersionIsTheEnginesLine) {
     Variant version;
     ASSERT_EQ(notar_.get(u"version", version), S_OK);
@@ -575,6 +655,7 @@ TEST_F(AutomationServerTest, ObjectsAnswerTheirOwnInterfacesOnly) {
                           Case{u"Notar2COM.Prop.1", IID_IProp, IID_IResult},
                           Case{u"Notar2COM.Prop.1", IID_IProp2, IID_INotar},
                           Case{u"Notar2COM.Prop.1", IID_IProp3, IID_IResult},
+                          Case{u"Notar2COM.Prop", IID_IProp4, IID_INotar},
                           Case{u"Notar2COM.Result", IID_IResult, IID_IProp3}}) {
         ScriptDriver object = create(c.progId);
         ASSERT_TRUE(object);
