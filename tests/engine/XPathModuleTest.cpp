@@ -80,7 +80,7 @@ TEST_F(XPathModuleLifecycleTest, FailuresAreReportedNotFatal) {
         {"another library", (scratch_.path() / "foreign/").string(),
          "has no " NOTAR2_XPATH_MODULE_SYMBOL},
         {"another version", NOTAR2_OTHER_XPATH_DIR "/",
-         " is version 2, the engine needs version 1"},
+         " is version 3, the engine needs version 2"},
     };
     startEngine();
     for (const Case& c : cases) {

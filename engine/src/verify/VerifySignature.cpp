@@ -38,6 +38,7 @@
 #include "dsig/Base64References.h"
 #include "dsig/EnvelopedTransforms.h"
 #include "dsig/UrlResolver.h"
+#include "dsig/XPathTransforms.h"
 #include "paths/PathFailures.h"
 #include "runtime/LastError.h"
 #include "runtime/Trace.h"
@@ -209,7 +210,10 @@ int32_t verifyLoaded(DSIGSignature& signature, const DOMElement& signatureElemen
             return fail(kSignatureComputationFailed, refused);
         }
     }
-    signature.load();
+    {
+        const XPointerTransformsHidden hidden(signatureElement);
+        signature.load();
+    }
     if (streamed != nullptr && !streamed->matches(signature)) {
         return kParseAgain;  // before anything is asked or checked
     }
@@ -263,6 +267,7 @@ int32_t verifyLoaded(DSIGSignature& signature, const DOMElement& signatureElemen
             return code;
         }
     }
+    supplyXPathTransforms(signature);
     supplyBase64Transforms(signature);
     supplyEnvelopedTransforms(signature);
     supplyCanonicalTransforms(signature);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "XPathEvaluation.h"
 #include "XalanRuntime.h"
 
 namespace {
@@ -37,7 +38,34 @@ void stop() {
     }
 }
 
-constexpr Notar2XPathModule kModule = {NOTAR2_XPATH_MODULE_VERSION, start, stop};
+int evaluate(const Notar2XPathQuery* query, const Notar2XPathBudget* budget, Notar2XPathNodeFn add,
+             void* sink, char* why, size_t whySize) {
+    try {
+        std::string message;
+        const int code = notar2::xpath::evaluate(*query, *budget, add, sink, message);
+        copyMessage(message, why, whySize);
+        return code;
+    } catch (...) {
+        copyMessage("The XPath expression could not be evaluated", why, whySize);
+    }
+    return NOTAR2_XPATH_FAILED;
+}
+
+int filter(const Notar2XPathFilterStep* steps, size_t count, const Notar2XPathInput* input,
+           const Notar2XPathBudget* budget, Notar2XPathNodeFn add, void* sink, char* why,
+           size_t whySize) {
+    try {
+        std::string message;
+        const int code = notar2::xpath::filter(steps, count, *input, *budget, add, sink, message);
+        copyMessage(message, why, whySize);
+        return code;
+    } catch (...) {
+        copyMessage("The XPath filter could not be evaluated", why, whySize);
+    }
+    return NOTAR2_XPATH_FAILED;
+}
+
+constexpr Notar2XPathModule kModule = {NOTAR2_XPATH_MODULE_VERSION, start, stop, evaluate, filter};
 
 }  // namespace
 
