@@ -24,6 +24,7 @@ class EngineRequest {
     static EngineRequest read(IProp& prop, bool signing);
 
     NOTAR_PROP record() const;
+    int sigType() const { return sigType_; }
 
   private:
     EngineRequest() = default;

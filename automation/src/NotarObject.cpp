@@ -2,6 +2,9 @@
 
 #include <new>
 #include <optional>
+#include <string>
+
+#include <notar2/EllipticSignature.h>
 
 #include "EngineLibrary.h"
 #include "EngineRequest.h"
@@ -68,7 +71,19 @@ HRESULT request(Operation operation, IProp* prop, IResult** out) {
         const EngineAnswer answer(*engine, optioned != nullptr
                                                ? optioned(engineRequest.record(), &record)
                                                : plain(engineRequest.record()));
-        putAnswer(answer.get(), signing, *result);
+        NOTAR_RESULT shown = answer.get();
+        std::string refusedStatus;
+        // A plain request answers as sign() would: it refuses a key that is not RSA once the
+        // certificate is checked, before any signature value.
+        if (signing && !needsOptions && optioned != nullptr && shown.xml != nullptr &&
+            signedWithEllipticCurveKey(shown.xml, engineRequest.sigType())) {
+            refusedStatus = shown.status != nullptr ? shown.status : "";
+            if (refusedStatus.size() > 2) {
+                refusedStatus[2] = 'X';
+            }
+            shown = {nullptr, refusedStatus.data(), kKeyRefusedBySign};
+        }
+        putAnswer(shown, signing, *result);
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }

@@ -608,6 +608,34 @@ TEST_F(AutomationServerTest, CancelFromASecondThreadStopsALongSigning) {
     }
 }
 
+// Sign with the defaults answers as the engine's sign does, though a Prop of this server goes
+// to signWithOptions for Cancel: a certificate with an elliptic-curve key is refused (-5)
+// after its time and chain were checked.  With a SHA-2 digest it signs with ECDSA.
+TEST_F(AutomationServerTest, TheDefaultsRefuseAnEllipticCurveKeyAsSignDoes) {
+    CertificateSpec spec = named("Elliptic Signer");
+    spec.ellipticKey = true;
+    const TestCertificate elliptic = hierarchy_.issue(spec);
+    store_.addToMy(elliptic, "elliptic");
+    setenv("NOTAR2_CERT", elliptic.thumbprintHex().c_str(), 1);
+    const std::pair<int, const char*> requests[] = {{0, ""}, {1, "0;X;"}, {2, "0;X;"}};
+    for (const auto& [type, paths] : requests) {
+        SCOPED_TRACE(type);
+        Variant prop = newProp(path("order.xml"));
+        ScriptDriver request(prop);
+        ASSERT_EQ(request.put(u"xmlNodePaths", text(paths)), S_OK);
+        ASSERT_EQ(request.put(u"sigType", number(type)), S_OK);
+        const Answer refused = run(u"Sign", prop);
+        EXPECT_EQ(refused.error, "-5");
+        EXPECT_EQ(refused.status, "11XX");
+        EXPECT_EQ(refused.xml, "");
+
+        ASSERT_EQ(request.put(u"DigestAlgorithm", text("sha256")), S_OK);
+        const Answer made = run(u"Sign", prop);
+        EXPECT_EQ(made.error, "1") << made.status;
+        EXPECT_NE(made.xml.find("xmldsig-more#ecdsa-sha256"), std::string::npos) << made.xml;
+    }
+}
+
 TEST_F(AutomationServerTest, VersionIsTheEnginesLine) {
     Variant version;
     ASSERT_EQ(notar_.get(u"version", version), S_OK);

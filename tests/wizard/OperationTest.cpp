@@ -388,6 +388,21 @@ TEST_F(OperationTest, AnEnvelopedSignatureNeedsAChosenElement) {
     EXPECT_FALSE(scratch.exists("signed.xml"));
 }
 
+// The defaults sign as the engine's sign does, though the worker goes to signWithOptions for
+// progress and cancel: a certificate with an elliptic-curve key is refused (-5).
+TEST_F(OperationTest, TheDefaultsRefuseAnEllipticCurveKeyAsSignDoes) {
+    notar2::test::CertificateSpec spec = notar2::test::named("Elliptic Signer");
+    spec.ellipticKey = true;
+    const notar2::test::TestCertificate elliptic = hierarchy.issue(spec);
+    store.addToMy(elliptic, "elliptic");
+    setenv("NOTAR2_CERT", elliptic.thumbprintHex().c_str(), 1);
+    startWith({{"doc.xml", kDocument}});
+    walkToSummary();
+    run();
+    EXPECT_EQ(status(), failedStatus(true, -5));
+    EXPECT_FALSE(scratch.exists("signed.xml"));
+}
+
 TEST_F(OperationTest, ReplacesALongerDestinationWhole) {
     scratch.write("signed.xml", std::string(100000, 'o') + "old content");
     startWith({{"notes.txt", kNotes}});

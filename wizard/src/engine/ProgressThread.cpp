@@ -4,6 +4,8 @@
 #include <cstring>
 #include <utility>
 
+#include <notar2/EllipticSignature.h>
+
 #include "EngineLibrary.h"
 #include "SignedOutput.h"
 
@@ -162,6 +164,11 @@ void ProgressThread::call(const char* function, const char* missingMessage,
             options.progress = &ProgressThread::reportProgress;
             options.progressContext = this;
             result = callWithOptions(request, &options);
+            // A plain request answers as sign() would, which refuses a key that is not RSA.
+            if (signing() && !needsOptions && result.xml != nullptr &&
+                signedWithEllipticCurveKey(result.xml, request.sigType)) {
+                result.error = kKeyRefusedBySign;
+            }
         } else {
             result = call(request);
         }
