@@ -45,6 +45,18 @@ EngineAnswer EngineSession::signWithOptions(const NOTAR_PROP& prop,
     return answer(signWithOptions(prop, &options));
 }
 
+bool EngineSession::offersProgress() const {
+    return offersOptions() &&
+           library_.symbol<NOTAR2_VERIFYWITHOPTIONS_FN>(NOTAR2_VERIFYWITHOPTIONS_SYMBOL) != nullptr;
+}
+
+EngineAnswer EngineSession::verifyWithOptions(const NOTAR_PROP& prop,
+                                              const NOTAR_OPTIONS& options) const {
+    const auto verifyWithOptions =
+        library_.symbol<NOTAR2_VERIFYWITHOPTIONS_FN>(NOTAR2_VERIFYWITHOPTIONS_SYMBOL);
+    return answer(verifyWithOptions(prop, &options));
+}
+
 EngineAnswer EngineSession::answer(NOTAR_RESULT result) const {
     EngineAnswer copied;
     copied.hasDocument = result.xml != nullptr;

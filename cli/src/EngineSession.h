@@ -46,6 +46,11 @@ class EngineSession {
     bool offersOptions() const;
     EngineAnswer signWithOptions(const NOTAR_PROP& prop, const NOTAR_OPTIONS& options) const;
 
+    // True for an engine that reports progress and can be cancelled (third options version):
+    // such an engine has verifyWithOptions.  Call verifyWithOptions only when it is true.
+    bool offersProgress() const;
+    EngineAnswer verifyWithOptions(const NOTAR_PROP& prop, const NOTAR_OPTIONS& options) const;
+
   private:
     EngineAnswer answer(NOTAR_RESULT result) const;
 

@@ -1,5 +1,6 @@
 // notar2 sign: every signing request the engine takes.
 #include <getopt.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
@@ -14,7 +15,9 @@
 
 #include "Commands.h"
 #include "EngineSession.h"
+#include "Interruption.h"
 #include "Password.h"
+#include "ProgressLine.h"
 #include "RequestText.h"
 
 namespace notar2::cli {
@@ -45,6 +48,7 @@ constexpr const char kUsage[] =
     "      --tsa=URL             the time-stamping authority for --xades=t (RFC 3161)\n"
     "      --check-crl           include the revocation check in the certificate checks\n"
     "      --status-window       show the engine's status window at the end\n"
+    "  -q, --quiet               show no progress line\n"
     "      --password-prompt     sign with an HMAC key: ask for its password\n"
     "      --password-file=FILE  sign with an HMAC key: its password is in FILE\n"
     "      --password-env=NAME   sign with an HMAC key: its password is in variable NAME\n"
@@ -58,13 +62,36 @@ constexpr const char kUsage[] =
     "--xades=t asks the authority at --tsa for a time-stamp; the authority's certificate\n"
     "must chain to a root of the store.\n"
     "\n"
+    "On a terminal, a request that takes longer than a second shows one progress line on\n"
+    "standard error (done, speed, time left, phase), removed when it ends.  Ctrl+C or\n"
+    "SIGTERM stops the request at its next safe point and leaves the --output FILE as it\n"
+    "was; a second Ctrl+C ends the tool at once.\n"
+    "\n"
     "Exit status: 0 signed; 3 signed, but a certificate check failed; 1 not signed;\n"
-    "2 wrong usage; 4 the engine could not be loaded.\n";
+    "2 wrong usage; 4 the engine could not be loaded; 130 (Ctrl+C) or 143 (SIGTERM)\n"
+    "cancelled.\n";
 
 enum Option { kCheckCrl = 256, kStatusWindow, kIds, kTsa };
 
 // The code of sign() for a key whose handle it cannot use, an elliptic-curve key among them.
 constexpr int kKeyRefusedBySign = -5;
+
+// The engine's answer to a request its progress callback cancelled.
+constexpr int kCancelledByCaller = -64;
+
+// Whether the signature the engine just made is an ECDSA one.  The default request goes
+// through signWithOptions for its progress and cancel, and that export signs with
+// elliptic-curve keys, which sign() refuses: the tool keeps sign()'s answer for them.  The
+// new signature is the document's first for a detached or enveloping request, and the last
+// for an enveloped one, which is appended to its element.
+bool signedWithEllipticKey(std::string_view document, int type) {
+    constexpr std::string_view kMethod = "SignatureMethod Algorithm=\"";
+    constexpr std::string_view kEcdsa = "http://www.w3.org/2001/04/xmldsig-more#ecdsa-";
+    const std::size_t at =
+        type == SIG_TYPE_ENVELOPED ? document.rfind(kMethod) : document.find(kMethod);
+    return at != std::string_view::npos &&
+           document.substr(at + kMethod.size(), kEcdsa.size()) == kEcdsa;
+}
 
 // The digest names the engine takes, in lower case; nothing for any other.
 std::optional<std::string> digestName(std::string name) {
@@ -119,6 +146,7 @@ int runSign(int argc, char** argv) {
         {"ids", required_argument, nullptr, kIds},
         {"check-crl", no_argument, nullptr, kCheckCrl},
         {"status-window", no_argument, nullptr, kStatusWindow},
+        {"quiet", no_argument, nullptr, 'q'},
         {"help", no_argument, nullptr, 'h'},
     };
     addPasswordOptions(options);
@@ -132,10 +160,11 @@ int runSign(int argc, char** argv) {
     int type = SIG_TYPE_DETACHED;
     bool checkCrl = false;
     bool statusWindow = false;
+    bool quiet = false;
     PasswordOption password;
     optind = 1;
     opterr = 0;
-    for (int c; (c = getopt_long(argc, argv, ":o:t:d:x:n:h", options.data(), nullptr)) != -1;) {
+    for (int c; (c = getopt_long(argc, argv, ":o:t:d:x:n:qh", options.data(), nullptr)) != -1;) {
         if (takePasswordOption(c, optarg, password)) {
             continue;
         }
@@ -185,6 +214,9 @@ int runSign(int argc, char** argv) {
             case kStatusWindow:
                 statusWindow = true;
                 break;
+            case 'q':
+                quiet = true;
+                break;
             case 'h':
                 std::fputs(kUsage, stdout);
                 return kExitOk;
@@ -229,9 +261,26 @@ int runSign(int argc, char** argv) {
     prop.bCheckCRL = checkCrl ? 1 : 0;
     prop.cURIId = ids.empty() ? nullptr : ids.c_str();
     prop.hmacPassword = key->empty() ? nullptr : key->c_str();
-    // A plain SHA-1 signature is what sign() makes: the request goes exactly as it always went.
+    const bool plain = digest == "sha1" && profile.empty();
+    const Interruption interruption;
+    ProgressLine progress(!quiet && ::isatty(STDERR_FILENO) == 1);
     EngineAnswer answer;
-    if (digest == "sha1" && profile.empty()) {
+    if (engine.offersProgress()) {
+        NOTAR_OPTIONS signingOptions;
+        std::memset(&signingOptions, 0, sizeof signingOptions);
+        signingOptions.cbSize = sizeof signingOptions;
+        signingOptions.digestAlgorithm = digest.c_str();
+        signingOptions.profile = profile.empty() ? nullptr : profile.c_str();
+        signingOptions.timestampUrl = tsa ? tsa->c_str() : nullptr;
+        signingOptions.progress = ProgressLine::callback;
+        signingOptions.progressContext = &progress;
+        answer = engine.signWithOptions(prop, signingOptions);
+        if (plain && answer.hasDocument && signedWithEllipticKey(answer.document(), type)) {
+            answer = EngineAnswer{};
+            answer.code = kKeyRefusedBySign;
+        }
+    } else if (plain) {
+        // An engine without progress: a plain SHA-1 signature is what sign() makes.
         answer = engine.sign(prop);
     } else if (!engine.offersOptions()) {
         const std::string asked = profile.empty() ? "--digest=" + digest : "--xades";
@@ -246,6 +295,11 @@ int runSign(int argc, char** argv) {
         signingOptions.profile = profile.empty() ? nullptr : profile.c_str();
         signingOptions.timestampUrl = tsa ? tsa->c_str() : nullptr;
         answer = engine.signWithOptions(prop, signingOptions);
+    }
+    progress.clear();
+    // A signal that came after the engine's last safe point still keeps the output unwritten.
+    if (answer.code == kCancelledByCaller || Interruption::requested()) {
+        return Interruption::report();
     }
 
     std::fprintf(stderr, "result: %d %s\n", answer.code,
@@ -265,14 +319,19 @@ int runSign(int argc, char** argv) {
         return kExitFailure;
     }
     if (output.empty() || output == "-") {
-        if (!writeStandardOutput(answer.document())) {
+        if (!writeStandardOutput(answer.document()) && !Interruption::requested()) {
             std::fprintf(stderr, "notar2: cannot write the standard output\n");
             return kExitFailure;
         }
-    } else if (const int failure = writeOutputFile(output, answer.document()); failure != 0) {
+    } else if (const int failure = writeOutputFile(output, answer.document(), LockedFolder::Fail,
+                                                   Interruption::requested);
+               failure != 0 && !Interruption::requested()) {
         std::fprintf(stderr, "notar2: cannot write %s: %s\n", output.c_str(),
                      std::strerror(failure));
         return kExitFailure;
+    }
+    if (Interruption::requested()) {
+        return Interruption::report();
     }
     return answer.code == 1                      ? kExitOk
            : isCertificateCheckCode(answer.code) ? kExitCertificateProblem

@@ -1,8 +1,10 @@
 // notar2 verify: checks the first signature of a document and the certificate it carries.
 #include <getopt.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,7 +15,9 @@
 
 #include "Commands.h"
 #include "EngineSession.h"
+#include "Interruption.h"
 #include "Password.h"
+#include "ProgressLine.h"
 #include "RequestText.h"
 #include "SignatureAlgorithms.h"
 
@@ -26,6 +30,7 @@ constexpr const char kUsage[] =
     "\n"
     "      --check-crl           include the revocation check in the certificate checks\n"
     "      --status-window       show the engine's status window at the end\n"
+    "  -q, --quiet               show no progress line\n"
     "      --password-prompt     an HMAC signature: ask for its password\n"
     "      --password-file=FILE  an HMAC signature: its password is in FILE\n"
     "      --password-env=NAME   an HMAC signature: its password is in variable NAME\n"
@@ -43,10 +48,18 @@ constexpr const char kUsage[] =
     "verified, and for B-T the time of the signature time-stamp and the subject of the\n"
     "time-stamping authority's certificate.\n"
     "\n"
+    "On a terminal, a verification that takes longer than a second shows one progress line\n"
+    "on standard error, removed when it ends.  Ctrl+C or SIGTERM stops it at its next safe\n"
+    "point; a second Ctrl+C ends the tool at once.\n"
+    "\n"
     "Exit status: 0 valid; 3 the signature is valid, but a certificate check failed;\n"
-    "1 not valid, or not verified; 2 wrong usage; 4 the engine could not be loaded.\n";
+    "1 not valid, or not verified; 2 wrong usage; 4 the engine could not be loaded;\n"
+    "130 (Ctrl+C) or 143 (SIGTERM) cancelled.\n";
 
 enum Option { kCheckCrl = 256, kStatusWindow };
+
+// The engine's answer to a request its progress callback cancelled.
+constexpr int kCancelledByCaller = -64;
 
 // The algorithms' lines after the verdict, and a warning for each weak one.
 void reportAlgorithms(const SignatureAlgorithms& algorithms) {
@@ -85,16 +98,18 @@ int runVerify(int argc, char** argv) {
     std::vector<option> options = {
         {"check-crl", no_argument, nullptr, kCheckCrl},
         {"status-window", no_argument, nullptr, kStatusWindow},
+        {"quiet", no_argument, nullptr, 'q'},
         {"help", no_argument, nullptr, 'h'},
     };
     addPasswordOptions(options);
     options.push_back({nullptr, 0, nullptr, 0});
     bool checkCrl = false;
     bool statusWindow = false;
+    bool quiet = false;
     PasswordOption password;
     optind = 1;
     opterr = 0;
-    for (int c; (c = getopt_long(argc, argv, ":h", options.data(), nullptr)) != -1;) {
+    for (int c; (c = getopt_long(argc, argv, ":qh", options.data(), nullptr)) != -1;) {
         if (takePasswordOption(c, optarg, password)) {
             continue;
         }
@@ -104,6 +119,9 @@ int runVerify(int argc, char** argv) {
                 break;
             case kStatusWindow:
                 statusWindow = true;
+                break;
+            case 'q':
+                quiet = true;
                 break;
             case 'h':
                 std::fputs(kUsage, stdout);
@@ -133,7 +151,23 @@ int runVerify(int argc, char** argv) {
     prop.bShowDlg = statusWindow ? 1 : 0;
     prop.bCheckCRL = checkCrl ? 1 : 0;
     prop.hmacPassword = key->empty() ? nullptr : key->c_str();
-    const EngineAnswer answer = engine.verify(prop);
+    const Interruption interruption;
+    ProgressLine progress(!quiet && ::isatty(STDERR_FILENO) == 1);
+    EngineAnswer answer;
+    if (engine.offersProgress()) {
+        NOTAR_OPTIONS verifyingOptions;
+        std::memset(&verifyingOptions, 0, sizeof verifyingOptions);
+        verifyingOptions.cbSize = sizeof verifyingOptions;
+        verifyingOptions.progress = ProgressLine::callback;
+        verifyingOptions.progressContext = &progress;
+        answer = engine.verifyWithOptions(prop, verifyingOptions);
+    } else {
+        answer = engine.verify(prop);
+    }
+    progress.clear();
+    if (answer.code == kCancelledByCaller || Interruption::requested()) {
+        return Interruption::report();
+    }
     // Read while the engine is loaded: Xerces is then started already, and a scan does not
     // start it again (a start builds tables that cost more than the scan of a small document).
     // One read for both: an enveloped signature stands at the end of a document of any size.

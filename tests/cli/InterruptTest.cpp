@@ -1,0 +1,228 @@
+// notar2 on a terminal: the progress line of a long request, none with --quiet or when
+// standard error is a pipe, and Ctrl+C or SIGTERM half-way, which leaves the destination as it
+// was.  The tool runs on a pseudo-terminal, as under a user's shell; the tests wait for what
+// it shows, never for a time.
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <notar2/OutputFile.h>
+
+#include "ScratchDir.h"
+#include "Verifiers.h"
+
+namespace notar2::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Long enough for the line to show (after a second) and for a signal to land half-way.
+constexpr std::uintmax_t kLargeSize = 800u << 20;
+
+// A progress line as the tool draws it: back to the line's start, the share done, the phase
+// and the rest of the line erased.
+const std::regex kProgressLine(
+    "\r *[0-9]+%[^\r\n]*(reading|digesting|signing|writing|verifying|fetching)\x1b\\[K");
+
+// notar2 with ARGUMENTS, its standard output and error on a new pseudo-terminal.
+class TerminalRun {
+  public:
+    explicit TerminalRun(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), NOTAR2_CLI);
+        child_ = forkpty(&terminal_, nullptr, nullptr, nullptr);
+        if (child_ == 0) {
+            std::vector<char*> argv;
+            for (std::string& argument : arguments) {
+                argv.push_back(argument.data());
+            }
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+    }
+
+    ~TerminalRun() {
+        if (child_ > 0 && status_ < 0) {
+            kill(child_, SIGKILL);
+            finish();
+        }
+    }
+
+    bool started() const { return child_ > 0; }
+    pid_t pid() const { return child_; }
+
+    // Reads what the tool shows until `pattern` appears or the terminal closes; true when it
+    // appeared.
+    bool waitFor(const std::regex& pattern) {
+        while (!std::regex_search(shown_, pattern)) {
+            if (!readSome()) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Reads to the end and returns the tool's wait status.
+    int finish() {
+        while (readSome()) {
+        }
+        if (status_ < 0) {
+            int status = 0;
+            waitpid(child_, &status, 0);
+            status_ = status;
+            close(terminal_);
+        }
+        return status_;
+    }
+
+    const std::string& shown() const { return shown_; }
+
+  private:
+    bool readSome() {
+        char buffer[4096];
+        for (;;) {
+            const ssize_t n = read(terminal_, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                return false;  // EIO once the tool's side is closed
+            }
+            shown_.append(buffer, static_cast<std::size_t>(n));
+            return true;
+        }
+    }
+
+    int terminal_ = -1;
+    pid_t child_ = -1;
+    int status_ = -1;
+    std::string shown_;
+};
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+class InterruptTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        scratch_.write("password", "correct horse\n");
+        // Sparse: quick to make, and read by the engine as any other file.
+        fs::resize_file(scratch_.write("large.bin", ""), kLargeSize);
+    }
+
+    // The folder's entries, to see that nothing was left behind.
+    std::vector<std::string> entries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(scratch_.path())) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    const std::vector<std::string> signLarge_ = {
+        "sign", "-t", "enveloping", "--password-file", "password", "large.bin"};
+    ScratchDir scratch_;
+};
+
+std::vector<std::string> with(std::vector<std::string> arguments,
+                              const std::vector<std::string>& more) {
+    arguments.insert(arguments.end() - 1, more.begin(), more.end());
+    return arguments;
+}
+
+TEST_F(InterruptTest, ALongRequestShowsOneProgressLineOnATerminal) {
+    TerminalRun run(with(signLarge_, {"-o", "/dev/null"}));
+    ASSERT_TRUE(run.started());
+    const int status = run.finish();
+    ASSERT_TRUE(WIFEXITED(status)) << run.shown();
+    EXPECT_EQ(WEXITSTATUS(status), 0) << run.shown();
+    EXPECT_TRUE(std::regex_search(run.shown(), kProgressLine)) << run.shown();
+    // One line, rewritten in place: no line end until it is cleared for the report.
+    const std::string& shown = run.shown();
+    const std::size_t report = shown.find("result: 1");
+    ASSERT_NE(report, std::string::npos) << shown;
+    EXPECT_EQ(shown.substr(0, report).find('\n'), std::string::npos) << shown;
+    EXPECT_EQ(shown.compare(report - 4, 4, "\r\x1b[K"), 0) << shown;
+}
+
+TEST_F(InterruptTest, NoProgressLineWhenQuietOrPiped) {
+    TerminalRun quiet(with(signLarge_, {"--quiet", "-o", "/dev/null"}));
+    ASSERT_TRUE(quiet.started());
+    const int status = quiet.finish();
+    ASSERT_TRUE(WIFEXITED(status)) << quiet.shown();
+    EXPECT_EQ(WEXITSTATUS(status), 0) << quiet.shown();
+    EXPECT_FALSE(contains(quiet.shown(), "\x1b[K")) << quiet.shown();
+    EXPECT_TRUE(contains(quiet.shown(), "result: 1 (signed)")) << quiet.shown();
+
+    std::vector<std::string> piped = with(signLarge_, {"-o", "/dev/null"});
+    piped.insert(piped.begin(), NOTAR2_CLI);
+    const ProgramRun run = runProgram(piped);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_FALSE(contains(run.output, "\x1b[K")) << run.output;
+    EXPECT_FALSE(contains(run.output, "\r")) << run.output;
+}
+
+TEST_F(InterruptTest, ASignalHalfWayLeavesTheDestinationAsItWas) {
+    const struct {
+        int signal;
+        int exitStatus;
+    } kCases[] = {{SIGINT, 130}, {SIGTERM, 143}};
+    const std::string previous = "the previous signature";
+    fs::permissions(scratch_.write("signed.xml", previous), fs::perms(0640));
+    const std::vector<std::string> before = entries();
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.signal);
+        TerminalRun run(with(signLarge_, {"-o", "signed.xml"}));
+        ASSERT_TRUE(run.started());
+        ASSERT_TRUE(run.waitFor(kProgressLine)) << run.shown();
+        ASSERT_EQ(kill(run.pid(), c.signal), 0);
+        const int status = run.finish();
+        ASSERT_TRUE(WIFEXITED(status)) << run.shown();
+        EXPECT_EQ(WEXITSTATUS(status), c.exitStatus) << run.shown();
+        EXPECT_TRUE(contains(run.shown(), "\r\x1b[Knotar2: cancelled")) << run.shown();
+        EXPECT_FALSE(contains(run.shown(), "result:")) << run.shown();
+        EXPECT_EQ(scratch_.read("signed.xml"), previous);
+        EXPECT_EQ(fs::status(scratch_.path() / "signed.xml").permissions(), fs::perms(0640));
+        EXPECT_EQ(entries(), before) << "a temporary was left beside the destination";
+    }
+}
+
+// The write the tool makes after a request: asked to stop at any of its steps, it leaves the
+// destination and its folder as they were.
+TEST(OutputFileCancelTest, ACancelledWriteLeavesTheDestinationAsItWas) {
+    ScratchDir scratch;
+    const std::string previous = "the previous signature";
+    scratch.write("signed.xml", previous);
+    const std::string content(20u << 20, 'x');  // three pieces of the write
+    // Asked before each piece and once more before the rename.
+    for (const int cancelAt : {1, 2, 3, 4}) {
+        SCOPED_TRACE(cancelAt);
+        int asked = 0;
+        const int error = writeOutputFile((scratch.path() / "signed.xml").string(), content,
+                                          LockedFolder::Fail, [&] { return ++asked >= cancelAt; });
+        EXPECT_EQ(error, ECANCELED);
+        EXPECT_EQ(asked, cancelAt);
+        EXPECT_EQ(scratch.read("signed.xml"), previous);
+        EXPECT_EQ(std::distance(fs::directory_iterator(scratch.path()), fs::directory_iterator()),
+                  1);
+    }
+    int asked = 0;
+    EXPECT_EQ(writeOutputFile((scratch.path() / "signed.xml").string(), content, LockedFolder::Fail,
+                              [&] { return ++asked > 4; }),
+              0);
+    EXPECT_EQ(scratch.read("signed.xml"), content);
+}
+
+}  // namespace
+}  // namespace notar2::test
