@@ -10,6 +10,8 @@
                 digest=notar2.Digest.SHA256)      # rsa-sha256 with a certificate
     engine.sign("order.xml", node_paths="X;", sig_type=notar2.SigType.ENVELOPED,
                 profile=notar2.Profile.XADES_T, timestamp_url="http://tsa.example/")
+    engine.sign("big.iso", sig_type=notar2.SigType.ENVELOPING, hmac_password="secret",
+                progress=lambda done, total, phase: print(phase.name, done, total))
 
 Failures raise EngineError or one of its subclasses; a signature made (or valid) whose
 certificate check failed comes back as a Result with the check's code (-13 to -40).
@@ -21,8 +23,9 @@ may share an Engine and call it at the same time, but the requests run one after
 """
 
 from .codes import RESULT_TEXTS, is_certificate_check_code, result_text
-from .engine import Digest, Engine, Profile, Result, SigType
+from .engine import Digest, Engine, Phase, Profile, Result, SigType
 from .errors import (
+    CancelledError,
     DocumentError,
     EngineError,
     EngineNotFoundError,
@@ -45,6 +48,7 @@ from .errors import (
 __version__ = "2.0.0"
 
 __all__ = [
+    "CancelledError",
     "Digest",
     "DocumentError",
     "Engine",
@@ -53,6 +57,7 @@ __all__ = [
     "InvalidSignatureError",
     "InvalidTimestampError",
     "PasswordMissingError",
+    "Phase",
     "PinLockedError",
     "Profile",
     "RESULT_TEXTS",

@@ -12,12 +12,26 @@ TEXT_BUFFER_SIZE = 1000
 SIGN_SYMBOL = "sign"
 SIGNWITHOPTIONS_SYMBOL = "signWithOptions"
 VERIFY_SYMBOL = "verifySignature"
+VERIFYWITHOPTIONS_SYMBOL = "verifyWithOptions"
 FREESTRING_SYMBOL = "FreeString"
 GETVERSION_SYMBOL = "getVersion"
 # getErrorMsg has C++ linkage.
 GETERRORMSG_SYMBOL = "_Z11getErrorMsgPc"
 
-# The exports every engine has; signWithOptions came later and is looked up when used.
+# Phases of NOTAR_OPTIONS.progress.
+PHASE_READING = 1
+PHASE_DIGESTING = 2
+PHASE_SIGNING = 3
+PHASE_WRITING = 4
+PHASE_VERIFYING = 5
+PHASE_FETCHING = 6
+
+# int (*progress)(void* context, uint64_t done, uint64_t total, int phase)
+PROGRESS_FN = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_uint64, ctypes.c_uint64,
+                               ctypes.c_int)
+
+# The exports every engine has; signWithOptions and verifyWithOptions came later and are
+# looked up when used.
 SYMBOLS = (SIGN_SYMBOL, VERIFY_SYMBOL, FREESTRING_SYMBOL, GETVERSION_SYMBOL, GETERRORMSG_SYMBOL)
 
 
@@ -37,10 +51,10 @@ class NOTAR_PROP(ctypes.Structure):
 
 
 class NOTAR_OPTIONS(ctypes.Structure):
-    """Options of signWithOptions.  cbSize tells the engine how much of the record the caller
-    filled: the first version's size unless a second-version field is set, so that engines
-    that know only the first version take what they always took.  Fields left unset are
-    zero, which the engine reads as their defaults."""
+    """Options of signWithOptions and verifyWithOptions.  cbSize tells the engine how much of
+    the record the caller filled: the smallest version that holds the fields set, so that
+    engines that know only an older version take what they always took.  Fields left unset
+    are zero, which the engine reads as their defaults."""
 
     _fields_ = [
         ("cbSize", ctypes.c_uint32),
@@ -48,16 +62,24 @@ class NOTAR_OPTIONS(ctypes.Structure):
         # Version 2
         ("profile", ctypes.c_char_p),
         ("timestampUrl", ctypes.c_char_p),
+        # Version 3
+        ("progress", PROGRESS_FN),
+        ("progressContext", ctypes.c_void_p),
     ]
 
     def __init__(self, **fields):
         super().__init__(**fields)
-        second = self.profile is not None or self.timestampUrl is not None
-        self.cbSize = OPTIONS_V2_SIZE if second else OPTIONS_V1_SIZE
+        if self.progress or self.progressContext is not None:
+            self.cbSize = OPTIONS_V3_SIZE
+        elif self.profile is not None or self.timestampUrl is not None:
+            self.cbSize = OPTIONS_V2_SIZE
+        else:
+            self.cbSize = OPTIONS_V1_SIZE
 
 
 OPTIONS_V1_SIZE = NOTAR_OPTIONS.digestAlgorithm.offset + ctypes.sizeof(ctypes.c_char_p)
 OPTIONS_V2_SIZE = NOTAR_OPTIONS.timestampUrl.offset + ctypes.sizeof(ctypes.c_char_p)
+OPTIONS_V3_SIZE = NOTAR_OPTIONS.progressContext.offset + ctypes.sizeof(ctypes.c_void_p)
 
 
 class NOTAR_RESULT(ctypes.Structure):
@@ -72,8 +94,8 @@ class NOTAR_RESULT(ctypes.Structure):
 
 
 class EngineFunctions:
-    """The exports of a loaded libnotar2.so, with their prototypes.  ``sign_with_options`` is
-    None for an engine that lacks it."""
+    """The exports of a loaded libnotar2.so, with their prototypes.  ``sign_with_options`` and
+    ``verify_with_options`` are None for an engine that lacks them."""
 
     def __init__(self, library):
         self.sign = library[SIGN_SYMBOL]
@@ -89,6 +111,13 @@ class EngineFunctions:
         self.verify = library[VERIFY_SYMBOL]
         self.verify.argtypes = [NOTAR_PROP]
         self.verify.restype = NOTAR_RESULT
+        try:
+            self.verify_with_options = library[VERIFYWITHOPTIONS_SYMBOL]
+        except AttributeError:
+            self.verify_with_options = None
+        else:
+            self.verify_with_options.argtypes = [NOTAR_PROP, ctypes.POINTER(NOTAR_OPTIONS)]
+            self.verify_with_options.restype = NOTAR_RESULT
         self.free_string = library[FREESTRING_SYMBOL]
         self.free_string.argtypes = [ctypes.c_void_p]
         self.free_string.restype = None

@@ -54,6 +54,46 @@ class Profile(str, enum.Enum):
         return self.value
 
 
+class Phase(enum.IntEnum):
+    """What a request is doing when it reports progress (the engine's NOTAR_PHASE_*)."""
+
+    READING = _capi.PHASE_READING  # reading a document or a file to sign
+    DIGESTING = _capi.PHASE_DIGESTING  # canonicalising and digesting what is signed
+    SIGNING = _capi.PHASE_SIGNING  # computing the signature value (a token may be slow)
+    WRITING = _capi.PHASE_WRITING  # writing the signed document
+    VERIFYING = _capi.PHASE_VERIFYING  # checking digests and the signature value
+    FETCHING = _capi.PHASE_FETCHING  # downloading a document, a CRL or a time-stamp
+
+
+class _Progress:
+    """The caller's ``progress(done, total, phase)`` as the engine's callback.
+
+    A true answer cancels the request.  An exception cannot cross the engine's C frames: it
+    is kept, the request is cancelled, and the exception is raised again once the engine has
+    returned.  The ctypes function object lives as long as this object, which the call keeps.
+    """
+
+    def __init__(self, report):
+        if not callable(report):
+            raise TypeError(f"progress must be callable, not {type(report).__name__}")
+        self._report = report
+        self.raised = None
+        self.function = _capi.PROGRESS_FN(self._call)
+
+    def _call(self, _context, done, total, phase):
+        try:
+            if self.raised is not None:
+                return 1
+            try:
+                phase = Phase(phase)
+            except ValueError:
+                pass  # a phase of a newer engine: its number
+            return 1 if self._report(done, total, phase) else 0
+        except BaseException as error:  # KeyboardInterrupt too: it must not be lost in C
+            self.raised = error
+            return 1
+
+
 # What sign() itself does; asking for it keeps the request on sign().
 _DEFAULT_DIGEST = Digest.SHA1.value
 
@@ -235,6 +275,7 @@ class Engine:
         digest=None,
         profile=None,
         timestamp_url=None,
+        progress=None,
     ):
         """Signs a file, several files, elements of an XML document or a web resource.
 
@@ -246,6 +287,14 @@ class Engine:
         certificate key; "xades-t" asks the time-stamping authority at ``timestamp_url``
         (http:// or https://, RFC 3161) for a time-stamp.  Both go to signWithOptions.
 
+        ``progress``, a callable ``progress(done, total, phase)``, is called on this thread
+        with the bytes done of ``total`` (0 when not known) and a Phase, at most about ten
+        times a second; a true answer cancels the request, which then raises CancelledError
+        having produced nothing.  An exception raised by it (KeyboardInterrupt included)
+        cancels the request too and is raised again when the engine has returned.  It must
+        not call the engine.  With it the request goes to signWithOptions, which also signs
+        with an elliptic-curve key.
+
         Returns a Result; raises an EngineError subclass unless the signature was made (a
         certificate problem comes back in the Result's code with the signature in its xml);
         UnsupportedOptionError for a digest or profile the engine does not know, XadesError
@@ -254,6 +303,7 @@ class Engine:
         digest_name = _digest(digest)
         profile_name = _profile(profile)
         url = _text(timestamp_url, "timestamp_url")
+        reporter = _Progress(progress) if progress is not None else None
         fields = {
             "cFileNames": _text(file_list(file_names), "file_names"),
             "xmlNodePaths": _text(node_paths, "node_paths"),
@@ -265,7 +315,7 @@ class Engine:
             "hmacPassword": _text(hmac_password, "hmac_password"),
         }
         prop = _capi.NOTAR_PROP(**fields)
-        if digest_name is None and profile_name is None and url is None:
+        if digest_name is None and profile_name is None and url is None and reporter is None:
             return self._request(self._functions.sign, prop)
         if self._functions.sign_with_options is None:
             raise UnsupportedOptionError(
@@ -276,10 +326,19 @@ class Engine:
         options = _capi.NOTAR_OPTIONS(
             digestAlgorithm=digest_name, profile=profile_name, timestampUrl=url
         )
-        return self._request(self._functions.sign_with_options, prop, ctypes.byref(options))
+        if reporter is not None:
+            self._report_to(reporter, options)
+        return self._request(
+            self._functions.sign_with_options, prop, ctypes.byref(options), progress=reporter
+        )
 
-    def verify(self, file_name, *, show_dialog=False, check_crl=False, hmac_password=None):
+    def verify(
+        self, file_name, *, show_dialog=False, check_crl=False, hmac_password=None, progress=None
+    ):
         """Verifies the signature document `file_name` (an HMAC signature needs its password).
+
+        ``progress`` is called as sign() calls it, and cancels the same way (CancelledError);
+        with it the request goes to verifyWithOptions.
 
         Returns a Result (xml None); raises an EngineError subclass when the signature is not
         valid or cannot be checked, but not for a certificate problem of a valid signature.
@@ -293,9 +352,39 @@ class Engine:
             "bCheckCRL": 1 if check_crl else 0,
             "hmacPassword": _text(hmac_password, "hmac_password"),
         }
-        return self._request(self._functions.verify, _capi.NOTAR_PROP(**fields))
+        prop = _capi.NOTAR_PROP(**fields)
+        if progress is None:
+            return self._request(self._functions.verify, prop)
+        reporter = _Progress(progress)
+        options = _capi.NOTAR_OPTIONS()
+        self._report_to(reporter, options)
+        return self._request(
+            self._functions.verify_with_options, prop, ctypes.byref(options), progress=reporter
+        )
 
-    def _request(self, function, *arguments):
+    def _report_to(self, reporter, options):
+        """Sets `reporter` as the progress callback of `options`; an engine that has no
+        verifyWithOptions knows no progress and would refuse the record."""
+        if self._functions.verify_with_options is None:
+            raise UnsupportedOptionError(
+                -48,
+                f"{self.library_path} has no {_capi.VERIFYWITHOPTIONS_SYMBOL}(): "
+                "it reports no progress",
+            )
+        options.progress = reporter.function
+        options.cbSize = _capi.OPTIONS_V3_SIZE
+
+    def _request(self, function, *arguments, progress=None):
+        try:
+            return self._answer(function, *arguments)
+        finally:
+            # What the progress callable raised goes to the caller in place of the engine's
+            # "cancelled" answer, once the engine has returned.
+            if progress is not None and progress.raised is not None:
+                raised, progress.raised = progress.raised, None
+                raise raised from None
+
+    def _answer(self, function, *arguments):
         with _call_lock:
             answer = function(*arguments)
             try:
@@ -319,4 +408,4 @@ class Engine:
         return buffer.value.decode("utf-8", "replace")
 
 
-__all__ = ["Digest", "Engine", "Result", "SigType", "file_list"]
+__all__ = ["Digest", "Engine", "Phase", "Result", "SigType", "file_list"]

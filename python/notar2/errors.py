@@ -91,6 +91,10 @@ class InvalidTimestampError(TimestampError):
     trusted (-63)."""
 
 
+class CancelledError(EngineError):
+    """The caller's progress callable cancelled the request (-64); nothing was produced."""
+
+
 class EngineNotFoundError(EngineError):
     """libnotar2.so could not be loaded.  ``code`` is None: the engine never ran."""
 
@@ -118,6 +122,7 @@ _KINDS = (
     (range(-54, -53), TimestampError),
     (range(-61, -57), XadesError),
     (range(-53, -52), XadesError),
+    (range(-64, -63), CancelledError),
 )
 
 
