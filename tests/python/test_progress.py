@@ -1,9 +1,11 @@
 """Progress and cancel through notar2.Engine over the real libnotar2.so: the callable sees
 each phase's bytes rise to their total, a true answer cancels with CancelledError and nothing
 produced, and an exception raised by the callable (KeyboardInterrupt too) cancels the
-request and reaches the caller once the engine has returned."""
+request and reaches the caller once the engine has returned; through the automation objects,
+another thread's Prop.Cancel stops a running Sign."""
 
 import ctypes
+import threading
 
 import pytest
 
@@ -138,3 +140,29 @@ def test_cancelled_code_and_record_version():
     record = notar2._capi.NOTAR_OPTIONS()
     assert record.cbSize == notar2._capi.OPTIONS_V1_SIZE
     assert [phase.value for phase in notar2.Phase] == list(range(1, 7))
+
+
+def test_an_automation_request_is_cancelled_from_another_thread(registered_server, scratch):
+    from notar2.automation import Dispatch
+
+    # Sparse, and large enough that the request is still running when a Cancel comes.
+    with open(scratch / "sparse.bin", "wb") as out:
+        out.truncate(300 << 20)
+    write(scratch, "notes.txt", "notes to sign\n")
+    with Dispatch("Notar2COM.Notar") as notar, notar.CreatePropObject() as prop:
+        prop.cFileNames = str(scratch / "sparse.bin")
+        prop.sigType = notar2.SigType.ENVELOPING
+        prop.hmacPassword = PASSWORD
+        answer = {}
+        worker = threading.Thread(target=lambda: answer.update(result=notar.Sign(prop)))
+        worker.start()
+        # A Cancel before the request starts is forgotten: ask until it has ended.
+        while worker.is_alive():
+            prop.Cancel()
+            worker.join(0.01)
+        with answer["result"] as result:
+            assert (result.error, result.xml, result.status) == (-64, "", "")
+        prop.cFileNames = str(scratch / "notes.txt")
+        prop.hmacPassword = PASSWORD
+        with notar.Sign(prop) as result:
+            assert result.error == 1
