@@ -22,6 +22,7 @@
 #include <xsec/transformers/TXFMChain.hpp>
 #include <xsec/transformers/TXFMParser.hpp>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <utility>
@@ -56,13 +57,26 @@ int64_t nowMs() {
     return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
+// The time budget: kTimeBudgetMs, or NOTAR2_XPATH_TIME_LIMIT_MS when it is a positive number
+// of milliseconds (a server may want less, a batch of large documents more).
+int64_t timeBudgetMs() {
+    const char* given = std::getenv("NOTAR2_XPATH_TIME_LIMIT_MS");
+    if (given == nullptr || *given == '\0') {
+        return kTimeBudgetMs;
+    }
+    char* end = nullptr;
+    const long long value = std::strtoll(given, &end, 10);
+    return *end == '\0' && value > 0 ? static_cast<int64_t>(value) : kTimeBudgetMs;
+}
+
 // The XPath budget of one verification; its clock starts with the first evaluation.
 class Budget {
   public:
     const Notar2XPathBudget& started() {
         if (!started_) {
             started_ = true;
-            budget_.deadlineMs = nowMs() + kTimeBudgetMs;
+            budget_.totalMs = timeBudgetMs();
+            budget_.deadlineMs = nowMs() + budget_.totalMs;
         }
         return budget_;
     }
@@ -185,23 +199,40 @@ void addNode(void* sink, const void* node) {
     static_cast<XSECXPathNodeList*>(sink)->addNode(static_cast<const DOMNode*>(node));
 }
 
+// An input node set that was made before the namespaces were expanded onto every element:
+// an expanded declaration stands for a namespace node of its element, which is in the set
+// when the element is.
+struct InputList {
+    const XSECXPathNodeList* nodes;
+    const XSECNameSpaceExpander* expander;  // null when the input came expanded
+
+    bool holds(const DOMNode* node) const {
+        if (nodes->hasNode(node)) {
+            return true;
+        }
+        if (expander == nullptr || node->getNodeType() != DOMNode::ATTRIBUTE_NODE ||
+            !expander->nodeWasAdded(const_cast<DOMNode*>(node))) {
+            return false;
+        }
+        return nodes->hasNode(static_cast<const xercesc::DOMAttr*>(node)->getOwnerElement());
+    }
+};
+
+int memberOf(void* set, const void* node) {
+    return static_cast<const InputList*>(set)->holds(static_cast<const DOMNode*>(node)) ? 1 : 0;
+}
+
 // Adds a node only when the input node set holds it.
 struct Intersection {
     XSECXPathNodeList* output;
-    const XSECXPathNodeList* input;
+    const InputList* input;
 };
 void addNodeInInput(void* sink, const void* node) {
     auto* intersection = static_cast<Intersection*>(sink);
     const auto* domNode = static_cast<const DOMNode*>(node);
-    if (intersection->input->hasNode(domNode)) {
+    if (intersection->input->holds(domNode)) {
         intersection->output->addNode(domNode);
     }
-}
-
-int memberOf(void* set, const void* node) {
-    return static_cast<const XSECXPathNodeList*>(set)->hasNode(static_cast<const DOMNode*>(node))
-               ? 1
-               : 0;
 }
 
 // A node set made by XPath, read by the canonicaliser that follows it as the library's own
@@ -251,10 +282,11 @@ class NodeSetTransformer : public TXFMBase {
                 refuse("An XPath transform has no nodes to work on");
         }
     }
-    Notar2XPathInput moduleInput() const {
+    Notar2XPathInput moduleInput() {
         const DOMNode* apex = inputApex();
+        inputList_ = {&input->getXPathNodeList(), input->nameSpacesExpanded() ? nullptr : mp_nse};
         return {apex, apex != nullptr ? nullptr : memberOf,
-                apex != nullptr ? nullptr : &input->getXPathNodeList()};
+                apex != nullptr ? nullptr : &inputList_};
     }
     static void check(int code, const char* why) {
         if (code != NOTAR2_XPATH_OK) {
@@ -263,6 +295,7 @@ class NodeSetTransformer : public TXFMBase {
     }
 
     DOMDocument* document_ = nullptr;
+    InputList inputList_{};
 };
 
 class XPathTransformer final : public NodeSetTransformer {
@@ -282,7 +315,8 @@ class XPathTransformer final : public NodeSetTransformer {
         } else {
             // The expression runs over the whole document, then the input's nodes are kept.
             const Notar2XPathQuery query = expression.query(document_, document_, true);
-            Intersection intersection{&m_XPathMap, &input->getXPathNodeList()};
+            moduleInput();
+            Intersection intersection{&m_XPathMap, &inputList_};
             code = functions.evaluate(&query, &budget.started(), addNodeInInput, &intersection, why,
                                       sizeof why);
         }

@@ -1,0 +1,185 @@
+// XPath in verification through the engine's verifySignature export: signatures made by
+// xmlsec1 with the XPath transform, XPath Filter 2.0 and XPointer verify, and fail once what
+// they cover is changed; hostile expressions are refused by the XPath limits, after which the
+// engine verifies as before.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "SigningTest.h"
+
+namespace notar2::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kDsig = "http://www.w3.org/2000/09/xmldsig#";
+constexpr const char* kRsaSha256 = "http://www.w3.org/2001/04/xmldsig-more#rsa-sha256";
+constexpr const char* kSha256 = "http://www.w3.org/2001/04/xmlenc#sha256";
+
+std::string transform(const std::string& algorithm, const std::string& content = "") {
+    return "<ds:Transform Algorithm=\"" + algorithm + "\">" + content + "</ds:Transform>";
+}
+
+std::string xpathTransform(const std::string& expression) {
+    return transform("http://www.w3.org/TR/1999/REC-xpath-19991116",
+                     "<ds:XPath>" + expression + "</ds:XPath>");
+}
+
+const std::string kEnveloped = transform("http://www.w3.org/2000/09/xmldsig#enveloped-signature");
+const std::string kNotSignature = xpathTransform("not(ancestor-or-self::ds:Signature)");
+
+// A document with a signature template at the end of its root: `body` is the root's content.
+std::string signedDocumentTemplate(const std::string& body, const std::string& reference,
+                                   const std::string& transforms) {
+    return "<root xmlns:ds=\"" + std::string(kDsig) + "\">" + body +
+           "<ds:Signature><ds:SignedInfo>"
+           "<ds:CanonicalizationMethod Algorithm=\"http://www.w3.org/2001/10/xml-exc-c14n#\"/>"
+           "<ds:SignatureMethod Algorithm=\"" +
+           kRsaSha256 + "\"/><ds:Reference URI=\"" + reference + "\"><ds:Transforms>" + transforms +
+           "</ds:Transforms><ds:DigestMethod Algorithm=\"" + kSha256 +
+           "\"/><ds:DigestValue/></ds:Reference></ds:SignedInfo><ds:SignatureValue/>"
+           "<ds:KeyInfo><ds:X509Data/></ds:KeyInfo></ds:Signature></root>";
+}
+
+class XPathVerifyTest : public SigningTest {
+  protected:
+    void SetUp() override {
+        SigningTest::SetUp();
+        scratch_.write("signer.key", signer_.keyPem());
+        // A short limit, so that the runaway case ends soon; benign cases take milliseconds.
+        setenv("NOTAR2_XPATH_TIME_LIMIT_MS", "3000", 1);
+    }
+    void TearDown() override { unsetenv("NOTAR2_XPATH_TIME_LIMIT_MS"); }
+
+    // Signs `templ` with xmlsec1; the signed text.
+    std::string xmlsecSign(const std::string& templ) {
+        const fs::path input = scratch_.write("template.xml", templ);
+        const fs::path output = scratch_.path() / "xmlsec-signed.xml";
+        const ProgramRun run = runProgram(
+            {"xmlsec1", "--sign", "--output", output.string(), "--id-attr:Id", "a", "--privkey-pem",
+             (scratch_.path() / "signer.key").string() + "," +
+                 (scratch_.path() / "signer.pem").string(),
+             "--enabled-reference-uris", "empty,same-doc", input.string()});
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        return scratch_.read("xmlsec-signed.xml");
+    }
+
+    struct Verdict {
+        int error;
+        std::string status;
+        std::string message;
+    };
+    Verdict verifyText(const std::string& text) {
+        const fs::path file = scratch_.write("to-verify.xml", text);
+        const NOTAR_PROP prop = makeRequest(file.c_str(), 0);
+        const EngineResult result = engine_.verify(prop);
+        return {result.error(), result.status() != nullptr ? result.status() : "",
+                engine_.errorMessage()};
+    }
+};
+
+TEST_F(XPathVerifyTest, SignaturesWithXPathVerifyAndChangesAreFound) {
+    const std::string body = "<a Id=\"a1\">alpha<b>beta</b></a><c>gamma</c>";
+    const std::string filter2 = "http://www.w3.org/2002/06/xmldsig-filter2";
+    struct Case {
+        const char* name;
+        std::string reference;
+        std::string transforms;
+        const char* covered;    // changed, the signature fails
+        const char* uncovered;  // changed, it still verifies (null: everything is covered)
+    };
+    const Case kCases[] = {
+        {"XPath transform, enveloped", "", kNotSignature, ">gamma<", nullptr},
+        {"XPath transform after the enveloped-signature transform", "", kEnveloped + kNotSignature,
+         ">alpha<", nullptr},
+        {"XPath transform with here()", "",
+         xpathTransform("count(ancestor-or-self::ds:Signature | "
+                        "here()/ancestor::ds:Signature[1]) &gt; "
+                        "count(ancestor-or-self::ds:Signature)"),
+         ">beta<", nullptr},
+        {"XPath transform selecting one element's text", "", xpathTransform("ancestor-or-self::c"),
+         ">gamma<", ">alpha<"},
+        {"XPath Filter 2.0, intersect then subtract", "",
+         transform(filter2, "<dsig-xpath:XPath xmlns:dsig-xpath=\"" + filter2 +
+                                "\" Filter=\"intersect\">//a</dsig-xpath:XPath>"
+                                "<dsig-xpath:XPath xmlns:dsig-xpath=\"" +
+                                filter2 + "\" Filter=\"subtract\">//b</dsig-xpath:XPath>"),
+         ">alpha<", ">beta<"},
+        {"XPath Filter 2.0, union", "",
+         transform(filter2, "<dsig-xpath:XPath xmlns:dsig-xpath=\"" + filter2 +
+                                "\" Filter=\"intersect\">//b</dsig-xpath:XPath>"
+                                "<dsig-xpath:XPath xmlns:dsig-xpath=\"" +
+                                filter2 + "\" Filter=\"union\">//c</dsig-xpath:XPath>"),
+         ">gamma<", ">alpha<"},
+        {"XPointer transform", "",
+         transform("http://www.w3.org/2001/04/xmldsig-more/xptr",
+                   "<XPointer xmlns=\"http://www.w3.org/2001/04/xmldsig-more/xptr\">"
+                   "xpointer(id('a1'))</XPointer>"),
+         ">beta<", ">gamma<"},
+        {"XPointer reference to an Id", "#xpointer(id('a1'))", "", ">alpha<", ">gamma<"},
+        {"XPointer reference to the document", "#xpointer(/)", kEnveloped, ">gamma<", nullptr},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string signedText =
+            xmlsecSign(signedDocumentTemplate(body, c.reference, c.transforms));
+        const Verdict verdict = verifyText(signedText);
+        EXPECT_EQ(verdict.error, 1) << verdict.message << "\n" << signedText;
+        EXPECT_EQ(verdict.status, "111X");
+
+        const Verdict changed = verifyText(replaced(signedText, c.covered, ">changed<"));
+        EXPECT_EQ(changed.error, -12) << changed.message;
+        EXPECT_EQ(changed.status, "110X");
+        if (c.uncovered != nullptr) {
+            const Verdict outside = verifyText(replaced(signedText, c.uncovered, ">changed<"));
+            EXPECT_EQ(outside.error, 1) << outside.message;
+        }
+    }
+}
+
+TEST_F(XPathVerifyTest, HostileExpressionsAreRefusedByTheLimits) {
+    // A few thousand nodes, enough for an expression of nested counts to run for hours.
+    std::string body;
+    for (int i = 0; i < 1500; ++i) {
+        body += "<i>" + std::to_string(i) + "</i>";
+    }
+    const std::string benign = xmlsecSign(signedDocumentTemplate(body, "", kNotSignature));
+    ASSERT_EQ(verifyText(benign).error, 1);
+    const std::string expression = "not(ancestor-or-self::ds:Signature)";
+
+    struct Case {
+        const char* name;
+        std::string signedText;
+        const char* message;
+    };
+    const Case kCases[] = {
+        {"nested counts over every node",
+         replaced(benign, expression,
+                  "count(//node()[count(//node()[count(//node()) &gt; 0]) &gt; 0]) &gt; 0"),
+         "exceeded its time limit of 3000 ms"},
+        {"an expression of 5000 characters",
+         replaced(benign, expression, expression + std::string(4960, ' ')),
+         "more than the limit of 4096"},
+        {"six transforms",
+         xmlsecSign(signedDocumentTemplate("<i>0</i>", "",
+                                           kEnveloped + kNotSignature + kNotSignature +
+                                               kNotSignature + kNotSignature + kNotSignature)),
+         "more than the limit of 5"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const Verdict refused = verifyText(c.signedText);
+        EXPECT_EQ(refused.error, -10);
+        EXPECT_NE(refused.message.find(c.message), std::string::npos) << refused.message;
+        // The engine is unharmed: the next request verifies.
+        const Verdict next = verifyText(benign);
+        EXPECT_EQ(next.error, 1) << next.message;
+        EXPECT_EQ(next.status, "111X");
+    }
+}
+
+}  // namespace
+}  // namespace notar2::test
