@@ -8,11 +8,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "PatternBytes.h"
 #include "SigningTest.h"
+#include "httpd/CrlServer.h"
 
 namespace notar2::test {
 namespace {
@@ -75,13 +78,16 @@ struct Recorder {
 };
 
 // Within a phase done never shrinks nor passes the total, and the phase ends at its total.
+// A total learnt on the way (a download's length) is 0 until then.
 void expectGrowsToTotal(const std::vector<Report>& reports, std::uint64_t total) {
     ASSERT_FALSE(reports.empty());
     std::uint64_t previous = 0;
+    bool known = false;
     for (const Report& r : reports) {
-        EXPECT_EQ(r.total, total);
+        known = known || r.total != 0;
+        EXPECT_EQ(r.total, known ? total : 0);
         EXPECT_GE(r.done, previous);
-        EXPECT_LE(r.done, r.total);
+        EXPECT_LE(r.done, total);
         previous = r.done;
     }
     EXPECT_EQ(reports.front().done, 0u);
@@ -171,6 +177,112 @@ TEST_F(ProgressTest, LargeEnvelopingSignatureReportsEachPhaseGrowingToItsTotal) 
     expectGrowsToTotal(verifying.of(NOTAR_PHASE_READING), documentSize);
     EXPECT_FALSE(verifying.of(NOTAR_PHASE_VERIFYING).empty());
     EXPECT_FALSE(verifying.otherThread);
+}
+
+// A document of many small elements, about `size` bytes.
+std::string manyElements(std::size_t size) {
+    std::string xml = "<root>";
+    for (int i = 0; xml.size() < size; ++i) {
+        xml += "<item n=\"" + std::to_string(i) + "\">text of an item</item>";
+    }
+    return xml + "</root>";
+}
+
+// Every path: a run with a callback gives the result it gives without one, reports on the
+// caller's thread, and ends the phase that reads its input at that input's size; a callback
+// that cancels at once stops it with -64 after that one report.
+TEST_F(ProgressTest, EveryPathReportsItsInputAndCancelsAtOnce) {
+    const std::string bytes = patternBytes(3 << 20, 7);
+    const fs::path file = scratch_.write("data.bin", bytes);
+    const std::string xmlText = manyElements(2 << 20);
+    const fs::path xml = scratch_.write("doc.xml", xmlText);
+    const std::string several = xml.string() + ";" + file.string();
+    CrlServer server;
+    server.serve("page.bin", std::vector<unsigned char>(bytes.begin(), bytes.begin() + 500000));
+    const std::string url = server.url("page.bin");
+
+    fs::path signedXml;
+    {
+        const EngineResult result =
+            engine_.sign(request(xml.c_str(), SIG_TYPE_ENVELOPED, "X;", true));
+        ASSERT_EQ(result.error(), 1) << engine_.errorMessage();
+        signedXml = scratch_.write("enveloped.xml", result.xml());
+    }
+    struct Case {
+        const char* name;
+        std::function<EngineResult(const NOTAR_OPTIONS*)> run;
+        int phase;            // the phase that reads the input
+        std::uint64_t total;  // its size
+        int otherPhase;       // another phase reported, or 0
+    };
+    const Case kCases[] = {
+        {"detached file",
+         [&](const NOTAR_OPTIONS* o) {
+             return engine_.signWithOptions(request(file.c_str(), SIG_TYPE_DETACHED, nullptr, true),
+                                            o);
+         },
+         NOTAR_PHASE_READING, bytes.size(), 0},
+        {"several files enveloping",
+         [&](const NOTAR_OPTIONS* o) {
+             return engine_.signWithOptions(
+                 request(several.c_str(), SIG_TYPE_ENVELOPING, "X;@", true), o);
+         },
+         NOTAR_PHASE_READING, bytes.size() + xmlText.size(), 0},
+        {"several files detached",
+         [&](const NOTAR_OPTIONS* o) {
+             return engine_.signWithOptions(
+                 request(several.c_str(), SIG_TYPE_DETACHED, nullptr, true), o);
+         },
+         NOTAR_PHASE_READING, bytes.size() + xmlText.size(), 0},
+        {"enveloped XML document",
+         [&](const NOTAR_OPTIONS* o) {
+             return engine_.signWithOptions(request(xml.c_str(), SIG_TYPE_ENVELOPED, "X;", true),
+                                            o);
+         },
+         NOTAR_PHASE_READING, xmlText.size(), NOTAR_PHASE_DIGESTING},
+        {"verifying the enveloped XML document",
+         [&](const NOTAR_OPTIONS* o) {
+             return engine_.verifyWithOptions(verification(signedXml), o);
+         },
+         NOTAR_PHASE_READING, 0, NOTAR_PHASE_VERIFYING},
+        {"URL",
+         [&](const NOTAR_OPTIONS* o) {
+             return engine_.signWithOptions(request(url.c_str(), SIG_TYPE_DETACHED, nullptr, true),
+                                            o);
+         },
+         NOTAR_PHASE_FETCHING, 500000, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Recorder recorder;
+        const NOTAR_OPTIONS options = recorder.options();
+        std::string withCallback;
+        {
+            const EngineResult result = c.run(&options);
+            ASSERT_EQ(result.error(), 1) << engine_.errorMessage();
+            withCallback = result.xml() != nullptr ? result.xml() : "";
+        }
+        {
+            const EngineResult result = c.run(nullptr);
+            ASSERT_EQ(result.error(), 1) << engine_.errorMessage();
+            EXPECT_EQ(withCallback, result.xml() != nullptr ? result.xml() : "");
+        }
+        const std::uint64_t total = c.total != 0 ? c.total : fs::file_size(signedXml);
+        expectGrowsToTotal(recorder.of(c.phase), total);
+        if (c.otherPhase != 0) {
+            const std::vector<Report> other = recorder.of(c.otherPhase);
+            ASSERT_FALSE(other.empty());
+            for (std::size_t i = 1; i < other.size(); ++i) {
+                EXPECT_GE(other[i].done, other[i - 1].done);
+            }
+        }
+        EXPECT_FALSE(recorder.otherThread);
+
+        Recorder cancelling(Recorder::Cancel::AtOnce);
+        const NOTAR_OPTIONS cancel = cancelling.options();
+        expectCancelled(c.run(&cancel));
+        EXPECT_EQ(cancelling.reports.size(), 1u);
+    }
 }
 
 // Each row cancels a request at its first report, before any byte, or half-way through its

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "dsig/TransformParts.h"
+#include "runtime/Progress.h"
 
 namespace notar2 {
 namespace c14n {
@@ -73,7 +74,17 @@ void CanonicalTransformer::setInput(TXFMBase* source) {
 }
 
 unsigned int CanonicalTransformer::readBytes(XMLByte* const toFill, const unsigned int maxToFill) {
-    return static_cast<unsigned int>(canonicaliser_->read(toFill, maxToFill));
+    Progress* const progress = Progress::current();
+    if (progress == nullptr) {
+        return static_cast<unsigned int>(canonicaliser_->read(toFill, maxToFill));
+    }
+    // The canonical bytes are the request's progress; a cancel ends them, and the digest over
+    // them is thrown away with the request.
+    if (progress->cancelled()) {
+        return 0;
+    }
+    const std::size_t count = canonicaliser_->read(toFill, maxToFill);
+    return progress->advance(count) ? static_cast<unsigned int>(count) : 0;
 }
 
 namespace {

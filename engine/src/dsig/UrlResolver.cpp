@@ -7,10 +7,12 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "net/HttpClient.h"
+#include "runtime/Progress.h"
 #include "xml/XmlText.h"
 
 namespace notar2 {
@@ -35,6 +37,28 @@ class ByteStream final : public xercesc::BinInputStream {
   private:
     std::vector<unsigned char> bytes_;
     std::size_t position_ = 0;
+};
+
+// A local resource read for a digest, counted as the request's progress.  Once the caller
+// cancels it ends early: the digest is thrown away with the request.
+class CountedStream final : public xercesc::BinInputStream {
+  public:
+    CountedStream(xercesc::BinInputStream* stream, Progress& progress)
+        : stream_(stream), progress_(progress) {}
+
+    XMLFilePos curPos() const override { return stream_->curPos(); }
+    XMLSize_t readBytes(XMLByte* const toFill, const XMLSize_t maxToRead) override {
+        if (progress_.cancelled()) {
+            return 0;
+        }
+        const XMLSize_t count = stream_->readBytes(toFill, maxToRead);
+        return progress_.advance(count) ? count : 0;
+    }
+    const XMLCh* getContentType() const override { return stream_->getContentType(); }
+
+  private:
+    std::unique_ptr<xercesc::BinInputStream> stream_;
+    Progress& progress_;
 };
 
 bool isNetworkUrl(const std::string& url) {
@@ -103,7 +127,10 @@ xercesc::BinInputStream* UrlResolver::resolveURI(const XMLCh* uri) {
         if (!allowedFolder_.empty() && !isWithin(localPath(url, allowedFolder_), allowedFolder_)) {
             refuse("The reference " + url + " names a file outside the document's folder");
         }
-        return XSECURIResolverXerces::resolveURI(uri);
+        xercesc::BinInputStream* stream = XSECURIResolverXerces::resolveURI(uri);
+        Progress* progress = Progress::current();
+        return progress != nullptr && stream != nullptr ? new CountedStream(stream, *progress)
+                                                        : stream;
     }
     std::vector<unsigned char> body;
     const FetchStatus status = fetchUrl(

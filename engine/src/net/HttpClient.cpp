@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "net/CurlLibrary.h"
+#include "runtime/Progress.h"
 
 namespace notar2 {
 namespace {
@@ -37,12 +39,32 @@ Handle newHandle(const CurlFunctions* curl) {
 struct Transfer {
     const ReadHandler* onRead;
     bool stoppedByReader = false;
+    // The request's progress, with the length of the body once it is known.
+    Progress* progress = nullptr;
+    const CurlFunctions* curl = nullptr;
+    CURL* handle = nullptr;
+    bool lengthAsked = false;
 };
+
+// The download counted as the request's progress; false once the caller cancelled.
+bool counted(Transfer& transfer, size_t length) {
+    if (!transfer.lengthAsked) {
+        transfer.lengthAsked = true;
+        curl_off_t expected = -1;
+        if (transfer.curl->easyGetinfo(transfer.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T,
+                                       &expected) == CURLE_OK &&
+            expected > 0) {
+            transfer.progress->growTotal(static_cast<std::uint64_t>(expected));
+        }
+    }
+    return transfer.progress->advance(length);
+}
 
 size_t receive(char* data, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
     const size_t length = size * count;
-    if (!(*transfer->onRead)(reinterpret_cast<const unsigned char*>(data), length)) {
+    if ((transfer->progress != nullptr && !counted(*transfer, length)) ||
+        !(*transfer->onRead)(reinterpret_cast<const unsigned char*>(data), length)) {
         transfer->stoppedByReader = true;
         return 0;
     }
@@ -54,6 +76,17 @@ FetchStatus perform(const CurlFunctions& curl, CURL* handle, const std::string& 
                     const ReadHandler& onRead, const FetchPolicy& policy) {
     const auto setOption = curl.easySetopt;
     Transfer transfer{&onRead};
+    // Reported as a phase of its own, after which the request's phase goes on.
+    std::optional<Progress::Inner> phase;
+    if (Progress* progress = Progress::current()) {
+        phase.emplace(*progress, NOTAR_PHASE_FETCHING, 0);
+        if (progress->cancelled()) {
+            return FetchStatus::CannotOpen;
+        }
+        transfer.progress = progress;
+        transfer.curl = &curl;
+        transfer.handle = handle;
+    }
     setOption(handle, CURLOPT_URL, url.c_str());
     setOption(handle, CURLOPT_USERAGENT, kUserAgent);
     setOption(handle, CURLOPT_PROTOCOLS_STR, policy.protocols);
@@ -76,6 +109,9 @@ FetchStatus perform(const CurlFunctions& curl, CURL* handle, const std::string& 
 
     const CURLcode result = curl.easyPerform(handle);
     if (result == CURLE_OK) {
+        if (transfer.progress != nullptr && !transfer.progress->end()) {
+            return FetchStatus::ReadFailed;
+        }
         return FetchStatus::Complete;
     }
     if (transfer.stoppedByReader) {

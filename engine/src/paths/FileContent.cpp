@@ -1,7 +1,9 @@
 #include "paths/FileContent.h"
 
+#include <sys/stat.h>
 #include <xercesc/dom/DOMDocument.hpp>
 
+#include "runtime/Progress.h"
 #include "xml/XmlText.h"
 
 namespace notar2 {
@@ -21,6 +23,16 @@ void setIdAttribute(xercesc::DOMElement* element, const std::string& id) {
     const XmlText name("Id");
     element->setAttributeNS(nullptr, name, XmlText(id));
     element->setIdAttributeNS(nullptr, name, true);
+}
+
+std::uint64_t progressBytesOf(const std::string& fileName) {
+    struct stat status {};
+    // Asked only for a request that reports its progress.
+    if (Progress::current() == nullptr || ::stat(fileName.c_str(), &status) != 0 ||
+        !S_ISREG(status.st_mode)) {
+        return 0;
+    }
+    return static_cast<std::uint64_t>(status.st_size);
 }
 
 xercesc::DOMElement* appendObject(xercesc::DOMElement* signature) {

@@ -3,6 +3,7 @@
 
 #include <xercesc/dom/DOMElement.hpp>
 
+#include <cstdint>
 #include <string>
 
 namespace notar2 {
@@ -17,5 +18,8 @@ xercesc::DOMElement* appendObject(xercesc::DOMElement* signature);
 // Gives `element` the attribute Id, replacing one it had, and registers it as its Id so that
 // "#" + id references find it.
 void setIdAttribute(xercesc::DOMElement* element, const std::string& id);
+
+// The size of a regular file, for the total of a request's progress; 0 when it is not known.
+std::uint64_t progressBytesOf(const std::string& fileName);
 
 }  // namespace notar2

@@ -42,7 +42,9 @@ std::optional<ResultText> signFile(const NOTAR_PROP& prop, const SigningOptions&
         }
 
         writeTrace("Signing.\r\n");
-        beginProgress(NOTAR_PHASE_READING, carried.bytes());
+        beginProgress(NOTAR_PHASE_READING, prop.sigType == SIG_TYPE_ENVELOPING
+                                               ? carried.bytes()
+                                               : progressBytesOf(fileName));
         checkProgress();
         code = signature.sign(key, carried.sources());
         checkProgress();

@@ -18,6 +18,7 @@
 #include "paths/SigningPath.h"
 #include "paths/SigningPaths.h"
 #include "runtime/LastError.h"
+#include "runtime/Progress.h"
 #include "runtime/Trace.h"
 #include "xades/XadesRequest.h"
 #include "xml/DocumentParser.h"
@@ -106,6 +107,14 @@ std::optional<ResultText> signFiles(const NOTAR_PROP& prop, const SigningOptions
         }
         IdAllocator ids(prop.cURIId);
         CarriedObjects carried;
+        // The members' bytes: XML members parsed now, the others read while signing.
+        if (Progress::current() != nullptr) {
+            std::uint64_t total = 0;
+            for (const std::string& member : members) {
+                total += progressBytesOf(member);
+            }
+            beginProgress(NOTAR_PHASE_READING, total);
+        }
 
         if (prop.sigType == SIG_TYPE_ENVELOPING) {
             NodePathEntries entries(prop.xmlNodePaths);
@@ -115,6 +124,7 @@ std::optional<ResultText> signFiles(const NOTAR_PROP& prop, const SigningOptions
                 DOMElement* object = appendObject(element);
                 if (isXmlMember(member)) {
                     code = addXmlMember(member, object, entry, signature, ids);
+                    checkProgress();
                     if (code != kSuccess) {
                         return std::nullopt;
                     }
@@ -142,10 +152,13 @@ std::optional<ResultText> signFiles(const NOTAR_PROP& prop, const SigningOptions
 
         writeTrace("Signing.\r\n");
         securityCode = kSignatureComputationFailed;
+        checkProgress();
         code = signature.sign(key, carried.sources());
+        checkProgress();
         if (code != kSuccess) {
             return std::nullopt;
         }
+        endProgress();
         securityCode = kSecurityException;
         writeTrace("Getting the result.\r\n");
         return carried.write(frame.document());

@@ -11,6 +11,7 @@
 #include "paths/SigningPath.h"
 #include "paths/SigningPaths.h"
 #include "runtime/LastError.h"
+#include "runtime/Progress.h"
 #include "runtime/Trace.h"
 #include "xades/XadesRequest.h"
 #include "xml/NodeTextWriter.h"
@@ -34,7 +35,8 @@ std::optional<ResultText> signUrl(const NOTAR_PROP& prop, const SigningOptions& 
 
         writeTrace("Signing.\r\n");
         securityCode = kSignatureCreationFailed;  // a resource that cannot be read fails here
-        code = signature.sign(key);
+        code = signature.sign(key);               // the resource's download reports itself
+        checkProgress();
         if (code != kSuccess) {
             return std::nullopt;
         }

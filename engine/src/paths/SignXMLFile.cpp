@@ -17,6 +17,7 @@
 #include "paths/SigningPath.h"
 #include "paths/SigningPaths.h"
 #include "runtime/LastError.h"
+#include "runtime/Progress.h"
 #include "runtime/Trace.h"
 #include "xades/XadesRequest.h"
 #include "xml/DocumentParser.h"
@@ -46,13 +47,16 @@ std::optional<ResultText> signDocument(const NOTAR_PROP& prop, const SigningOpti
     int32_t securityCode = kSecurityException;
     try {
         writeTrace("Parsing File.\r\n");
+        beginProgress(NOTAR_PHASE_READING, progressBytesOf(prop.cFileNames));
         const ParsedDocument parsed = parseDocument(prop.cFileNames);
         writeTrace("End.\r\n");
+        checkProgress();  // a cancel stops the parse with an error of its own
         if (parsed.errorCount > 0) {
             recordError(kXmlParseFailed, parsed.firstError);
             code = kXmlParseFailed;
             return std::nullopt;
         }
+        endProgress();
         DOMDocument* source = parsed.document;
         const int type = prop.sigType;
 
@@ -123,7 +127,10 @@ std::optional<ResultText> signDocument(const NOTAR_PROP& prop, const SigningOpti
 
         writeTrace("Signing.\r\n");
         securityCode = kSignatureComputationFailed;
+        // The canonical bytes digested, of a total not known beforehand.
+        beginProgress(NOTAR_PHASE_DIGESTING, 0);
         code = signature.sign(key);
+        checkProgress();
         if (code != kSuccess) {
             return std::nullopt;
         }

@@ -64,6 +64,22 @@ void Progress::check() const {
     }
 }
 
+Progress::Inner::Inner(Progress& progress, int phase, std::uint64_t total)
+    : progress_(progress),
+      phase_(progress.phase_),
+      done_(progress.done_),
+      total_(progress.total_),
+      nextLook_(progress.nextLook_) {
+    progress_.begin(phase, total);
+}
+
+Progress::Inner::~Inner() {
+    progress_.phase_ = phase_;
+    progress_.done_ = done_;
+    progress_.total_ = total_;
+    progress_.nextLook_ = nextLook_;
+}
+
 bool Progress::maybeReport() {
     if (reported_ && std::chrono::steady_clock::now() - last_ < kReportEvery) {
         return !cancelled_;

@@ -60,6 +60,23 @@ class Progress {
     // Throws RequestCancelled once the request is cancelled.
     void check() const;
 
+    // A phase within another (a download while a document is verified): the outer one is
+    // taken up again, silently, where it was when the inner one ends.
+    class Inner {
+      public:
+        Inner(Progress& progress, int phase, std::uint64_t total);
+        ~Inner();
+        Inner(const Inner&) = delete;
+        Inner& operator=(const Inner&) = delete;
+
+      private:
+        Progress& progress_;
+        int phase_;
+        std::uint64_t done_;
+        std::uint64_t total_;
+        std::uint64_t nextLook_;
+    };
+
     bool cancelled() const { return cancelled_; }
 
   private:

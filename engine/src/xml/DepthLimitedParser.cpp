@@ -15,7 +15,15 @@ void DepthLimitedParser::startDocument() {
     progress_ = Progress::current();
     sinceLook_ = 0;
     characters_ = 0;
+    reported_ = 0;
     XercesDOMParser::startDocument();
+}
+
+void DepthLimitedParser::endDocument() {
+    if (progress_ != nullptr) {
+        reportPosition();
+    }
+    XercesDOMParser::endDocument();
 }
 
 void DepthLimitedParser::startElement(const xercesc::XMLElementDecl& elemDecl, unsigned int urlId,
@@ -100,7 +108,10 @@ void DepthLimitedParser::reportPosition() {
         at = getScanner()->getSrcOffset();
     } catch (...) {
     }
-    if (!progress_->reach(at)) {
+    // As work done since the last look, so that the documents of one phase add up.
+    const std::uint64_t more = at > reported_ ? at - reported_ : 0;
+    reported_ += more;
+    if (!progress_->advance(more)) {
         progress_ = nullptr;  // the error is raised once
         // Fatal, so the scan stops here; the request answers for the cancel.
         getScanner()->emitError(xercesc::XMLErrs::XMLException_Fatal, u"Cancelled by the caller");

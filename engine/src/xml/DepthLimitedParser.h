@@ -36,6 +36,7 @@ class DepthLimitedParser final : public xercesc::XercesDOMParser {
     void endElement(const xercesc::XMLElementDecl& elemDecl, unsigned int urlId, bool isRoot,
                     const XMLCh* elemPrefix) override;
     void startDocument() override;
+    void endDocument() override;
 
     // Null (the default) diverts nothing.  Applies to the parses that start afterwards.
     void setDiversion(TextDiversion* diversion) { diversion_ = diversion; }
@@ -61,6 +62,7 @@ class DepthLimitedParser final : public xercesc::XercesDOMParser {
     Progress* progress_ = nullptr;  // the request's, for this parse
     std::uint64_t sinceLook_ = 0;
     std::uint64_t characters_ = 0;  // passed before the last look
+    std::uint64_t reported_ = 0;    // of this document, in bytes where the scan counts them
 
     unsigned int depth_ = 0;
     TextDiversion* diversion_ = nullptr;
