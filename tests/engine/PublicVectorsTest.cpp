@@ -186,7 +186,7 @@ const Vector kExpected[] = {
     {"aleksey-xmldsig-01/enveloping-sha256-hmac-sha256-em-ml-kem-1024.xml", -12, "XX0X"},
     {"aleksey-xmldsig-01/enveloping-sha256-hmac-sha256-em-ml-kem-512.xml", -12, "XX0X"},
     {"aleksey-xmldsig-01/enveloping-sha256-hmac-sha256-em-ml-kem-768.xml", -12, "XX0X"},
-    // GOST methods, which the library does not have (and an XPath transform), behind a
+    // GOST methods, which the library does not have, behind a
     // self-signed root (-20).
     {"aleksey-xmldsig-01/enveloped-gost2001.xml", -20, "100X"},
     {"aleksey-xmldsig-01/enveloped-gost2012-256.xml", -20, "100X"},
@@ -211,9 +211,23 @@ const Vector kExpected[] = {
     {"aleksey-xmldsig-01/enveloping-sha512-ecdsa-sha512-with-asn1.xml", -22, "100X"},
     {"xmldsig11-interop-2012/signature-enveloping-keyinforeference-rsa.xml", -10, "XX0X"},
     {"xmldsig11-interop-2012/signature-enveloping-x509digest-rsa.xml", -10, "XX0X"},
-    // Not supported yet: XPath transforms (the library is built without XPath).  Many of
-    // these also use methods it does not have (RSA-PSS, SHA-3, EdDSA, ML-DSA, SLH-DSA, GOST) or
-    // name their key by X509IssuerSerial, X509SKI, X509SubjectName or X509Digest only.
+    // XPath transforms, XPath Filter 2.0 and the XPointer transform, evaluated by the XPath
+    // module.  The phaos certificate has expired (time 0, -26); x509data-test's chain is that
+    // of the vectors' own CA, as above; missing-cert carries its signer without the issuer
+    // (-22), same-subj-cert a self-signed one (-20).
+    {"aleksey-xmldsig-01/xpointer-hmac.xml", 1, "XX1X"},
+    {"phaos-xmldsig-three/signature-rsa-detached-xpath-transform.xml", 1, "XX1X"},
+    {"phaos-xmldsig-three/signature-rsa-xpath-transform-enveloped.xml", -26, "001X"},
+    {"aleksey-xmldsig-01/enveloped-x509-missing-cert.xml", -22, "101X"},
+    {"aleksey-xmldsig-01/enveloped-x509-same-subj-cert.xml", -20, "101X"},
+    {"aleksey-xmldsig-01/x509data-test.xml", -22, "101X"},
+    // XPath transforms and XPath Filter 2.0 (every reference's digest is checked without keys
+    // in XPathTransformsTest) in signatures that cannot be checked here for other reasons: the
+    // key is named by KeyName only and this test has no keys (no key found), the method is one
+    // the library does not have (RSA-PSS, SHA-3, EdDSA, ML-DSA, SLH-DSA), or the signer is named
+    // by X509IssuerSerial, X509SKI, X509SubjectName or X509Digest and is in no store.  In
+    // merlin's signature.xml KeyInfo's RetrievalMethod has an XPath transform, which the
+    // library runs itself while loading the signature, and refuses (built without XPath).
     {"merlin-xmldsig-twenty-three/signature.xml", -10, "XX0X"},
     {"aleksey-xmldsig-01/enveloped-sha1-dsa-sha1.xml", -10, "XX0X"},
     {"aleksey-xmldsig-01/enveloped-sha1-ecdsa-sha1.xml", -10, "XX0X"},
@@ -270,17 +284,9 @@ const Vector kExpected[] = {
     {"aleksey-xmldsig-01/enveloped-x509-digest-sha3_512.xml", -10, "XX0X"},
     {"aleksey-xmldsig-01/enveloped-x509-digest-sha512.xml", -10, "XX0X"},
     {"aleksey-xmldsig-01/enveloped-x509-issuerserial.xml", -10, "XX0X"},
-    {"aleksey-xmldsig-01/enveloped-x509-missing-cert.xml", -22, "100X"},
-    {"aleksey-xmldsig-01/enveloped-x509-same-subj-cert.xml", -20, "100X"},
     {"aleksey-xmldsig-01/enveloped-x509-ski.xml", -10, "XX0X"},
     {"aleksey-xmldsig-01/enveloped-x509-subjectname.xml", -10, "XX0X"},
-    {"phaos-xmldsig-three/signature-rsa-detached-xpath-transform.xml", -10, "XX0X"},
-    {"phaos-xmldsig-three/signature-rsa-xpath-transform-enveloped.xml", -26, "000X"},
-    // Not supported yet: XPath Filter 2.0.
     {"aleksey-xmldsig-01/x509data-sn-test.xml", -10, "XX0X"},
-    {"aleksey-xmldsig-01/x509data-test.xml", -22, "100X"},
-    // Not supported yet: XPointer references.
-    {"aleksey-xmldsig-01/xpointer-hmac.xml", -10, "XX0X"},
     // Not supported yet: RetrievalMethod to a KeyValue (to X509Data it works, above).
     {"aleksey-xmldsig-01/enveloping-sha256-rsa2048-retrieval-method-rsa-key-value.xml", -10, "XX0X"},
     // Not supported yet: ECDSA keys in the older ECDSAKeyValue form (RFC 4050).
