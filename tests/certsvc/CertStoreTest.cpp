@@ -620,3 +620,89 @@ INSTANTIATE_TEST_SUITE_P(Chains, ChainStatusTest, ::testing::ValuesIn(kChainCase
 
 }  // namespace
 }  // namespace notar2::test
+
+namespace notar2::test {
+namespace {
+
+// An in-memory store holds certificates from elsewhere (a signature's KeyInfo) without
+// writing them anywhere; given to the chain builder, they complete a path as intermediates
+// but never make a root trusted.
+TEST_F(CertStoreTest, AMemoryStoreCompletesChainsButTrustsNoRoot) {
+    // The root outlives the intermediate, so that the chains are nested in time.
+    CertificateSpec rootSpec = caNamed("Memory Root", nullptr);
+    rootSpec.notAfterOffset = 10 * kYear;
+    const TestCertificate root = makeCertificate(rootSpec);
+    const TestCertificate intermediate = makeCertificate(caNamed("Memory CA", &root));
+    CertificateSpec leafSpec = named("Memory Leaf");
+    leafSpec.issuer = &intermediate;
+    const TestCertificate leaf = makeCertificate(leafSpec);
+    const TestCertificate stranger = makeCertificate(caNamed("Stranger Root", nullptr));
+    CertificateSpec strangerLeafSpec = named("Stranger Leaf");
+    strangerLeafSpec.issuer = &stranger;
+    const TestCertificate strangerLeaf = makeCertificate(strangerLeafSpec);
+    store_.addToRoot(root, "root");
+
+    EXPECT_EQ(CertOpenStore(nullptr, kEncoding, 0, 0, nullptr), nullptr);
+    EXPECT_EQ(GetLastError(), E_INVALIDARG);
+
+    struct Case {
+        const char* name;
+        const TestCertificate* end;
+        std::vector<const TestCertificate*> carried;
+        uint32_t status;
+        uint32_t elements;
+    };
+    const Case cases[] = {
+        {"no additional store", &leaf, {}, CERT_TRUST_IS_PARTIAL_CHAIN, 1},
+        {"the intermediate carried", &leaf, {&intermediate}, CERT_TRUST_NO_ERROR, 3},
+        {"unrelated and then the intermediate",
+         &leaf,
+         {&strangerLeaf, &intermediate},
+         CERT_TRUST_NO_ERROR,
+         3},
+        {"a root of its own carried", &strangerLeaf, {&stranger}, CERT_TRUST_IS_UNTRUSTED_ROOT, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Store memory(c.carried.empty()
+                               ? nullptr
+                               : CertOpenStore(CERT_STORE_PROV_MEMORY, kEncoding, 0, 0, nullptr));
+        for (const TestCertificate* cert : c.carried) {
+            const auto der = cert->der();
+            ASSERT_TRUE(CertAddEncodedCertificateToStore(memory.get(), kEncoding, der.data(),
+                                                         static_cast<uint32_t>(der.size()),
+                                                         CERT_STORE_ADD_ALWAYS, nullptr));
+        }
+        const Cert end = contextOf(*c.end);
+        CERT_CHAIN_PARA para{sizeof(CERT_CHAIN_PARA), {USAGE_MATCH_TYPE_AND, {0, nullptr}}};
+        PCCERT_CHAIN_CONTEXT built = nullptr;
+        ASSERT_TRUE(CertGetCertificateChain(nullptr, end.get(), nullptr, memory.get(), &para, 0,
+                                            nullptr, &built));
+        const std::unique_ptr<const CERT_CHAIN_CONTEXT, ChainReleaser> chain(built);
+        EXPECT_EQ(chain->TrustStatus.dwErrorStatus, c.status);
+        EXPECT_EQ(chain->cElement, c.elements);
+    }
+
+    // Copies: refused as new, taken as always; nothing reaches the store folders.
+    const Store memory(CertOpenStore(CERT_STORE_PROV_MEMORY, kEncoding, 0, 0, nullptr));
+    const auto der = intermediate.der();
+    const auto size = static_cast<uint32_t>(der.size());
+    PCCERT_CONTEXT added = nullptr;
+    ASSERT_TRUE(CertAddEncodedCertificateToStore(memory.get(), kEncoding, der.data(), size,
+                                                 CERT_STORE_ADD_NEW, &added));
+    EXPECT_EQ(added->hCertStore, memory.get());
+    CertFreeCertificateContext(added);
+    EXPECT_FALSE(CertAddEncodedCertificateToStore(memory.get(), kEncoding, der.data(), size,
+                                                  CERT_STORE_ADD_NEW, nullptr));
+    EXPECT_EQ(GetLastError(), CRYPT_E_EXISTS);
+    ASSERT_TRUE(CertAddEncodedCertificateToStore(memory.get(), kEncoding, der.data(), size,
+                                                 CERT_STORE_ADD_ALWAYS, nullptr));
+    EXPECT_EQ(commonNames(memory.get()), (std::vector<std::string>{"Memory CA", "Memory CA"}));
+    for (const char* folder : {"MY", "CA"}) {
+        const Store disk = openStore(folder);
+        EXPECT_TRUE(commonNames(disk.get()).empty()) << folder;
+    }
+}
+
+}  // namespace
+}  // namespace notar2::test

@@ -51,9 +51,8 @@ struct Vector {
 
 // clang-format off
 const Vector kExpected[] = {
-    // Verifies.  The key is in the document (KeyValue, DEREncodedKeyValue, or a certificate
-    // reached through RetrievalMethod, which is not judged) or is the HMAC password: time and
-    // chain stay X.
+    // Verifies.  The key is in the document (KeyValue, DEREncodedKeyValue, or a key value
+    // reached through RetrievalMethod) or is the HMAC password: time and chain stay X.
     {"merlin-xmldsig-twenty-three/signature-enveloped-dsa.xml", 1, "XX1X"},
     {"merlin-xmldsig-twenty-three/signature-enveloping-b64-dsa.xml", 1, "XX1X"},
     {"merlin-xmldsig-twenty-three/signature-enveloping-dsa.xml", 1, "XX1X"},
@@ -66,7 +65,7 @@ const Vector kExpected[] = {
     {"aleksey-xmldsig-01/enveloping-sha256-ec-prime256v1-der-encoded-key-value.xml", 1, "XX1X"},
     {"aleksey-xmldsig-01/enveloping-sha256-hmac-sha256.xml", 1, "XX1X"},
     {"aleksey-xmldsig-01/enveloping-sha256-rsa2048-der-encoded-key-value.xml", 1, "XX1X"},
-    {"aleksey-xmldsig-01/enveloping-sha256-rsa2048-retrieval-method-x509-data.xml", 1, "XX1X"},
+    {"aleksey-xmldsig-01/enveloping-sha256-rsa2048-retrieval-method-rsa-key-value.xml", 1, "XX1X"},
     {"aleksey-xmldsig-01/enveloping-sha256-rsa4096-der-encoded-key-value.xml", 1, "XX1X"},
     {"aleksey-xmldsig-01/enveloping-sha384-ec-prime384v1-der-encoded-key-value.xml", 1, "XX1X"},
     {"aleksey-xmldsig-01/enveloping-sha384-hmac-sha384.xml", 1, "XX1X"},
@@ -104,21 +103,27 @@ const Vector kExpected[] = {
     {"xmldsig11-interop-2012/signature-enveloping-sha256-rsa-sha256.xml", 1, "XX1X"},
     {"xmldsig11-interop-2012/signature-enveloping-sha384-rsa_sha256.xml", 1, "XX1X"},
     {"xmldsig11-interop-2012/signature-enveloping-sha512-rsa_sha256.xml", 1, "XX1X"},
-    // Verifies; the signer's certificate chains to the vectors' own CA, which is not in this
-    // test's store: the chain is partial (-22), time good.
-    {"aleksey-xmldsig-01/enveloping-dsa-x509chain.xml", -22, "101X"},
-    {"aleksey-xmldsig-01/enveloping-rsa-x509chain.xml", -22, "101X"},
-    {"aleksey-xmldsig-01/enveloping-sha1-ecdsa-sha1.xml", -22, "101X"},
-    {"aleksey-xmldsig-01/enveloping-sha1-rsa-sha1.xml", -22, "101X"},
-    {"aleksey-xmldsig-01/enveloping-sha224-rsa-sha224.xml", -22, "101X"},
-    {"aleksey-xmldsig-01/enveloping-sha256-dsa2048-sha256.xml", -22, "101X"},
-    {"aleksey-xmldsig-01/enveloping-sha256-dsa3072-sha256.xml", -22, "101X"},
-    {"aleksey-xmldsig-01/enveloping-sha256-ecdsa-sha256.xml", -22, "101X"},
-    {"aleksey-xmldsig-01/enveloping-sha256-rsa-sha256.xml", -22, "101X"},
-    {"aleksey-xmldsig-01/enveloping-sha384-ecdsa-sha384.xml", -22, "101X"},
-    {"aleksey-xmldsig-01/enveloping-sha384-rsa-sha384.xml", -22, "101X"},
-    {"aleksey-xmldsig-01/enveloping-sha512-ecdsa-sha512.xml", -22, "101X"},
-    {"aleksey-xmldsig-01/enveloping-sha512-rsa-sha512.xml", -22, "101X"},
+    // Verifies; KeyInfo carries the whole chain, which the chain check takes as intermediates:
+    // it reaches the vectors' own root, which is not in this test's store, and the signer's
+    // certificate outlives its issuer's (not nested in time).  Two problems at once give
+    // -26; time good.  The certificate reached through RetrievalMethod is judged the same way.
+    {"aleksey-xmldsig-01/enveloping-sha256-rsa2048-retrieval-method-x509-data.xml", -26, "101X"},
+    {"aleksey-xmldsig-01/enveloping-dsa-x509chain.xml", -26, "101X"},
+    {"aleksey-xmldsig-01/enveloping-rsa-x509chain.xml", -26, "101X"},
+    {"aleksey-xmldsig-01/enveloping-sha1-ecdsa-sha1.xml", -26, "101X"},
+    {"aleksey-xmldsig-01/enveloping-sha1-rsa-sha1.xml", -26, "101X"},
+    {"aleksey-xmldsig-01/enveloping-sha224-rsa-sha224.xml", -26, "101X"},
+    {"aleksey-xmldsig-01/enveloping-sha256-dsa2048-sha256.xml", -26, "101X"},
+    {"aleksey-xmldsig-01/enveloping-sha256-dsa3072-sha256.xml", -26, "101X"},
+    {"aleksey-xmldsig-01/enveloping-sha256-ecdsa-sha256.xml", -26, "101X"},
+    {"aleksey-xmldsig-01/enveloping-sha256-rsa-sha256.xml", -26, "101X"},
+    {"aleksey-xmldsig-01/enveloping-sha384-ecdsa-sha384.xml", -26, "101X"},
+    {"aleksey-xmldsig-01/enveloping-sha384-rsa-sha384.xml", -26, "101X"},
+    {"aleksey-xmldsig-01/enveloping-sha512-ecdsa-sha512.xml", -26, "101X"},
+    {"aleksey-xmldsig-01/enveloping-sha512-rsa-sha512.xml", -26, "101X"},
+    // The signer is not the first of the six certificates carried: the one whose key
+    // verifies SignedInfo is judged, and its padded ECDSA value verifies.
+    {"aleksey-xmldsig-01/enveloping-sha256-ecdsa-sha256_padded.xml", -26, "101X"},
     // Verifies; the certificate has expired (time 0) and no chain is built for it (-26).
     {"aleksey-xmldsig-01/enveloped-ecdsa-java-bug.xml", -26, "001X"},
     {"aleksey-xmldsig-01/enveloping-expired-cert.xml", -26, "001X"},
@@ -140,12 +145,12 @@ const Vector kExpected[] = {
     {"xmldsig11-interop-2012/signature-enveloping-hmac-sha1-truncated40.xml", -10, "XX0X"},
     // Refused on purpose: MD5 (the engine refuses it, though the library verifies RSA-MD5)
     // and RIPEMD-160 (no handler in the library); the RSA ones fail the value check behind
-    // the chain code.
+    // the chain code (-26: their chains, as above).
     {"aleksey-xmldsig-01/enveloped-ripemd160-ecdsa-ripemd160.xml", -10, "XX0X"},
     {"aleksey-xmldsig-01/enveloping-md5-hmac-md5.xml", -10, "XX0X"},
-    {"aleksey-xmldsig-01/enveloping-md5-rsa-md5.xml", -22, "100X"},
+    {"aleksey-xmldsig-01/enveloping-md5-rsa-md5.xml", -26, "100X"},
     {"aleksey-xmldsig-01/enveloping-ripemd160-hmac-ripemd160.xml", -10, "XX0X"},
-    {"aleksey-xmldsig-01/enveloping-ripemd160-rsa-ripemd160.xml", -22, "100X"},
+    {"aleksey-xmldsig-01/enveloping-ripemd160-rsa-ripemd160.xml", -26, "100X"},
     {"phaos-xmldsig-three/signature-hmac-md5-c14n-enveloping.xml", -10, "XX0X"},
     // Refused on purpose: XSLT transforms (the library is built without them).
     {"phaos-xmldsig-three/signature-big.xml", -10, "XX0X"},
@@ -155,6 +160,8 @@ const Vector kExpected[] = {
     // Refused on purpose here: a reference names a web resource, and the test lets nothing
     // reach the network (every proxy is a closed port on 127.0.0.1), so reading it fails.
     // The certificate rows among them also have expired certificates (time 0, -26).
+    // Those that name their signer by X509IssuerSerial, X509SKI or X509SubjectName alone stop
+    // before that: the certificate named is neither carried nor in the stores (-10).
     {"merlin-xmldsig-twenty-three/signature-external-b64-dsa.xml", -10, "XX0X"},
     {"merlin-xmldsig-twenty-three/signature-external-dsa.xml", -10, "XX0X"},
     {"merlin-xmldsig-twenty-three/signature-keyname.xml", -10, "XX0X"},
@@ -194,21 +201,20 @@ const Vector kExpected[] = {
     // EdDSA keys, which the library cannot read (no key found).
     {"aleksey-xmldsig-01/enveloping-sha256-eddsa-ed25519-der-encoded-key-value.xml", -10, "XX0X"},
     {"aleksey-xmldsig-01/enveloping-sha256-eddsa-ed448-der-encoded-key-value.xml", -10, "XX0X"},
-    // RSA-PSS (MGF1) methods, which the library does not have; the chain code comes first.
-    {"aleksey-xmldsig-01/enveloping-rsa-pss-sha1.xml", -22, "100X"},
-    {"aleksey-xmldsig-01/enveloping-rsa-pss-sha224.xml", -22, "100X"},
-    {"aleksey-xmldsig-01/enveloping-rsa-pss-sha256.xml", -22, "100X"},
-    {"aleksey-xmldsig-01/enveloping-rsa-pss-sha384.xml", -22, "100X"},
-    {"aleksey-xmldsig-01/enveloping-rsa-pss-sha3_224.xml", -22, "100X"},
-    {"aleksey-xmldsig-01/enveloping-rsa-pss-sha3_256.xml", -22, "100X"},
-    {"aleksey-xmldsig-01/enveloping-rsa-pss-sha3_384.xml", -22, "100X"},
-    {"aleksey-xmldsig-01/enveloping-rsa-pss-sha3_512.xml", -22, "100X"},
-    {"aleksey-xmldsig-01/enveloping-rsa-pss-sha512.xml", -22, "100X"},
+    // RSA-PSS (MGF1) methods, which the library does not have; the chain code (-26: their
+    // chains, as above) comes first.
+    {"aleksey-xmldsig-01/enveloping-rsa-pss-sha1.xml", -26, "100X"},
+    {"aleksey-xmldsig-01/enveloping-rsa-pss-sha224.xml", -26, "100X"},
+    {"aleksey-xmldsig-01/enveloping-rsa-pss-sha256.xml", -26, "100X"},
+    {"aleksey-xmldsig-01/enveloping-rsa-pss-sha384.xml", -26, "100X"},
+    {"aleksey-xmldsig-01/enveloping-rsa-pss-sha3_224.xml", -26, "100X"},
+    {"aleksey-xmldsig-01/enveloping-rsa-pss-sha3_256.xml", -26, "100X"},
+    {"aleksey-xmldsig-01/enveloping-rsa-pss-sha3_384.xml", -26, "100X"},
+    {"aleksey-xmldsig-01/enveloping-rsa-pss-sha3_512.xml", -26, "100X"},
+    {"aleksey-xmldsig-01/enveloping-rsa-pss-sha512.xml", -26, "100X"},
     // Others the library does not take: KeyInfoReference and X509Digest (no key found), an
-    // ECDSA value in DER instead of r||s (-22 100X), a padded ECDSA value with a self-signed
-    // certificate (-20 100X).
-    {"aleksey-xmldsig-01/enveloping-sha256-ecdsa-sha256_padded.xml", -20, "100X"},
-    {"aleksey-xmldsig-01/enveloping-sha512-ecdsa-sha512-with-asn1.xml", -22, "100X"},
+    // ECDSA value in DER instead of r||s (-26 100X, its chain as above).
+    {"aleksey-xmldsig-01/enveloping-sha512-ecdsa-sha512-with-asn1.xml", -26, "100X"},
     {"xmldsig11-interop-2012/signature-enveloping-keyinforeference-rsa.xml", -10, "XX0X"},
     {"xmldsig11-interop-2012/signature-enveloping-x509digest-rsa.xml", -10, "XX0X"},
     // XPath transforms, XPath Filter 2.0 and the XPointer transform, evaluated by the XPath
@@ -220,7 +226,7 @@ const Vector kExpected[] = {
     {"phaos-xmldsig-three/signature-rsa-xpath-transform-enveloped.xml", -26, "001X"},
     {"aleksey-xmldsig-01/enveloped-x509-missing-cert.xml", -22, "101X"},
     {"aleksey-xmldsig-01/enveloped-x509-same-subj-cert.xml", -20, "101X"},
-    {"aleksey-xmldsig-01/x509data-test.xml", -22, "101X"},
+    {"aleksey-xmldsig-01/x509data-test.xml", -26, "101X"},
     // XPath transforms and XPath Filter 2.0 (every reference's digest is checked without keys
     // in XPathTransformsTest) in signatures that cannot be checked here for other reasons: the
     // key is named by KeyName only and this test has no keys (no key found), the method is one
@@ -287,8 +293,6 @@ const Vector kExpected[] = {
     {"aleksey-xmldsig-01/enveloped-x509-ski.xml", -10, "XX0X"},
     {"aleksey-xmldsig-01/enveloped-x509-subjectname.xml", -10, "XX0X"},
     {"aleksey-xmldsig-01/x509data-sn-test.xml", -10, "XX0X"},
-    // Not supported yet: RetrievalMethod to a KeyValue (to X509Data it works, above).
-    {"aleksey-xmldsig-01/enveloping-sha256-rsa2048-retrieval-method-rsa-key-value.xml", -10, "XX0X"},
     // Not supported yet: ECDSA keys in the older ECDSAKeyValue form (RFC 4050).
     {"xmldsig11-interop-2012/signature-enveloping-p256_sha1_4050.xml", -10, "XX0X"},
     {"xmldsig11-interop-2012/signature-enveloping-p256_sha256_4050.xml", -10, "XX0X"},

@@ -29,14 +29,14 @@ struct ChainDeleter {
 using ChainPtr = std::unique_ptr<const CERT_CHAIN_CONTEXT, ChainDeleter>;
 using GetChainFn = decltype(&CertGetCertificateChain);
 
-// Every chain is built with the default engine, at the present time, with no additional
-// store and an empty requested usage.
-ChainPtr buildChain(GetChainFn getChain, PCCERT_CONTEXT cert, uint32_t flags) {
+// Every chain is built with the default engine, at the present time, with the carried
+// certificates (if any) as the additional store and an empty requested usage.
+ChainPtr buildChain(GetChainFn getChain, PCCERT_CONTEXT cert, uint32_t flags, HCERTSTORE carried) {
     CERT_CHAIN_PARA para{};
     para.cbSize = sizeof para;
     para.RequestedUsage.dwType = USAGE_MATCH_TYPE_AND;
     PCCERT_CHAIN_CONTEXT chain = nullptr;
-    if (getChain(nullptr, cert, nullptr, nullptr, &para, flags, nullptr, &chain) == 0) {
+    if (getChain(nullptr, cert, nullptr, carried, &para, flags, nullptr, &chain) == 0) {
         return nullptr;
     }
     return ChainPtr(chain);
@@ -85,8 +85,9 @@ Verdict chainVerdict(uint32_t errorStatus, bool issuerChain) {
 // Builds the chain of `cert` and acts on its error status: records the code, writes the chain
 // position and `result`.  The step that follows, or nothing when the check ends with false.
 std::optional<Next> judgeChain(PCCERT_CONTEXT cert, bool issuerChain, GetChainFn getChain,
-                               char* status, bool revocationWanted, bool& result) {
-    const ChainPtr chain = buildChain(getChain, cert, 0);
+                               char* status, bool revocationWanted, bool& result,
+                               HCERTSTORE carried) {
+    const ChainPtr chain = buildChain(getChain, cert, 0, carried);
     if (!chain) {
         recordError(kChainNotCreated, "");
         status[kChainPosition] = '0';
@@ -111,16 +112,16 @@ std::optional<Next> judgeChain(PCCERT_CONTEXT cert, bool issuerChain, GetChainFn
 // of its issuer, so that the chain position does not repeat the time position.  False when
 // the check ends here, true when the revocation step follows.
 bool issuerStep(PCCERT_CONTEXT cert, char* status, bool revocationWanted, GetChainFn getChain,
-                bool& result) {
+                bool& result, HCERTSTORE carried) {
     // The verification flags that come back are not looked at.
     const auto lookup = findIssuerInStores(cert, CERT_STORE_SIGNATURE_FLAG, kIssuerNotFound);
-    return lookup &&
-           judgeChain(lookup->issuer.get(), true, getChain, status, revocationWanted, result);
+    return lookup && judgeChain(lookup->issuer.get(), true, getChain, status, revocationWanted,
+                                result, carried);
 }
 
 // Makes sure a current CRL of the issuer is stored, then asks the chain engine whether the
 // certificate itself has been revoked.
-bool revocationStep(PCCERT_CONTEXT cert, char* status, GetChainFn getChain) {
+bool revocationStep(PCCERT_CONTEXT cert, char* status, GetChainFn getChain, HCERTSTORE carried) {
     bool result = false;
     std::vector<unsigned char> crl;
     if (!findStoredCRL(cert, crl)) {
@@ -130,7 +131,8 @@ bool revocationStep(PCCERT_CONTEXT cert, char* status, GetChainFn getChain) {
         recordError(kNoCrl, "");
         status[kRevocationPosition] = 'X';
     } else {
-        const ChainPtr chain = buildChain(getChain, cert, CERT_CHAIN_REVOCATION_CHECK_END_CERT);
+        const ChainPtr chain =
+            buildChain(getChain, cert, CERT_CHAIN_REVOCATION_CHECK_END_CERT, carried);
         if (!chain) {
             recordError(kChainNotCreated, "");
             status[kRevocationPosition] = 'X';
@@ -201,23 +203,25 @@ bool checkTimeValidity(PCCERT_CONTEXT cert) {
     return verifyTime(nullptr, cert->pCertInfo) == 0;
 }
 
-bool checkCertificateChain(PCCERT_CONTEXT cert, char* status, bool revocationWanted) {
+bool checkCertificateChain(PCCERT_CONTEXT cert, char* status, bool revocationWanted,
+                           HCERTSTORE carried) {
     bool result = false;
     auto getChain = NOTAR2_REQUIRE_CERT_FUNCTION(CertGetCertificateChain);
     if (getChain == nullptr) {
         return false;
     }
-    const auto next = judgeChain(cert, false, getChain, status, revocationWanted, result);
+    const auto next = judgeChain(cert, false, getChain, status, revocationWanted, result, carried);
     if (!next) {
         return false;
     }
-    if (*next == Next::Issuer && !issuerStep(cert, status, revocationWanted, getChain, result)) {
+    if (*next == Next::Issuer &&
+        !issuerStep(cert, status, revocationWanted, getChain, result, carried)) {
         return false;
     }
     if (!revocationWanted) {
         return result;
     }
-    return revocationStep(cert, status, getChain);
+    return revocationStep(cert, status, getChain, carried);
 }
 
 bool checkEncodedCertificateTime(const std::string& base64) {
@@ -225,9 +229,10 @@ bool checkEncodedCertificateTime(const std::string& base64) {
     return cert && checkTimeValidity(cert.get());
 }
 
-bool checkEncodedCertificateChain(const std::string& base64, char* status, bool revocationWanted) {
+bool checkEncodedCertificateChain(const std::string& base64, char* status, bool revocationWanted,
+                                  HCERTSTORE carried) {
     const CertContextPtr cert = decodeCertificate(base64);
-    return cert && checkCertificateChain(cert.get(), status, revocationWanted);
+    return cert && checkCertificateChain(cert.get(), status, revocationWanted, carried);
 }
 
 int setCertificateStatus(char* status, StatusDialog& dialog, bool revocationWanted) {

@@ -15,12 +15,15 @@ namespace notar2 {
 bool checkTimeValidity(PCCERT_CONTEXT cert);
 
 // Judges the chain (status position 2) and, when `revocationWanted`, revocation (position 4).
-// True when the last step that ran passed.
-bool checkCertificateChain(PCCERT_CONTEXT cert, char* status, bool revocationWanted);
+// True when the last step that ran passed.  The certificates of `carried` (null: none), e.g.
+// those a signature brings along, serve as intermediates; they are never trusted roots.
+bool checkCertificateChain(PCCERT_CONTEXT cert, char* status, bool revocationWanted,
+                           HCERTSTORE carried = nullptr);
 
 // The same for a certificate given as Base64 DER text.
 bool checkEncodedCertificateTime(const std::string& base64);
-bool checkEncodedCertificateChain(const std::string& base64, char* status, bool revocationWanted);
+bool checkEncodedCertificateChain(const std::string& base64, char* status, bool revocationWanted,
+                                  HCERTSTORE carried = nullptr);
 
 // Fills positions 1, 2 and 4 of `status` for the current certificate (position 3 becomes
 // 'X') and the three lines of the signing status window.  Returns 1.

@@ -41,8 +41,9 @@
 #include "dsig/XPathTransforms.h"
 #include "paths/PathFailures.h"
 #include "runtime/LastError.h"
-#include "runtime/Trace.h"
 #include "runtime/Progress.h"
+#include "runtime/Trace.h"
+#include "verify/SignerCertificate.h"
 #include "verify/StreamedReferences.h"
 #include "xades/XadesVerification.h"
 #include "xml/DocumentParser.h"
@@ -186,11 +187,9 @@ struct Evaluation {
     char* status;
     StatusDialog& dialog;
     bool hmac = false;
+    bool parsedOnce = false;  // the reading phase ended
 };
 
-    bool parsedOnce = false;  // the reading phase ended
-// From loading the signature to the verdict: 1, or the code of the failure.  `streamed`
-// (or null) holds the digests of the texts diverted while parsing.
 // The document's size for the progress of its parse; 0 (not known) for a URL.
 std::uint64_t documentBytes(const char* fileName) {
     struct stat status {};
@@ -201,11 +200,20 @@ std::uint64_t documentBytes(const char* fileName) {
     return static_cast<std::uint64_t>(status.st_size);
 }
 
+// From loading the signature to the verdict: 1, or the code of the failure.  `streamed`
+// (or null) holds the digests of the texts diverted while parsing.
 int32_t verifyLoaded(DSIGSignature& signature, const DOMElement& signatureElement,
                      const std::set<std::string>& twice, Evaluation& evaluation,
                      StreamedReferences* streamed) {
     if (const DOMElement* signedInfo = childSignatureElement(signatureElement, "SignedInfo")) {
         const std::string refused = refusedHmacOutputLength(*signedInfo);
+        if (!refused.empty()) {
+            return fail(kSignatureComputationFailed, refused);
+        }
+    }
+    const DOMElement* keyInfo = childSignatureElement(signatureElement, "KeyInfo");
+    if (keyInfo != nullptr) {
+        const std::string refused = refusedRetrievalMethod(*keyInfo);
         if (!refused.empty()) {
             return fail(kSignatureComputationFailed, refused);
         }
@@ -219,6 +227,7 @@ int32_t verifyLoaded(DSIGSignature& signature, const DOMElement& signatureElemen
     }
     evaluation.hmac = toUtf8(signature.getAlgorithmURI()).find("#hmac-") != std::string::npos;
 
+    const auto xades = XadesVerification::find(signatureElement);
     std::string certificateText;  // of the key the signature is checked with
     if (evaluation.hmac) {
         writeTrace("Is HMAC? Yes.\r\n");
@@ -235,19 +244,27 @@ int32_t verifyLoaded(DSIGSignature& signature, const DOMElement& signatureElemen
         signature.setSigningKey(key.release());
     } else {
         writeTrace("Is HMAC? No.\r\n");
-        // The certificate judged is the one of this signature's KeyInfo, and its key is the
-        // one the signature is verified with: the status then speaks of the actual signer.
-        const DOMElement* keyInfo = childSignatureElement(signatureElement, "KeyInfo");
-        if (const DOMElement* certificate =
-                keyInfo != nullptr ? findSignatureElement(keyInfo, "X509Certificate") : nullptr) {
-            certificateText = toUtf8(certificate->getTextContent());
+        // The certificate judged is the signer's, and its key is the one the signature is
+        // verified with: the status then speaks of the actual signer.
+        SignerChoice signer =
+            keyInfo != nullptr
+                ? chooseSigner(signature, *keyInfo, xades ? xades->signingCertificate() : nullptr)
+                : SignerChoice{};
+        if (signer.failure != 0) {
+            return fail(signer.failure, signer.message);
+        }
+        if (!signer.certificate.empty()) {
+            certificateText = signer.certificate;
             const std::string& text = certificateText;
             evaluation.dialog.certificateText = text;
             evaluation.status[kTimePosition] = checkEncodedCertificateTime(text) ? '1' : '0';
-            checkEncodedCertificateChain(text, evaluation.status, evaluation.prop.bCheckCRL != 0);
+            checkEncodedCertificateChain(text, evaluation.status, evaluation.prop.bCheckCRL != 0,
+                                         signer.carried.get());
             OpenSSLCryptoX509 x509;
             x509.loadX509Base64Bin(text.data(), static_cast<unsigned int>(text.size()));
             signature.setSigningKey(x509.clonePublicKey());
+        } else if (signer.key) {
+            signature.setSigningKey(signer.key.release());
         }
     }
 
@@ -260,7 +277,6 @@ int32_t verifyLoaded(DSIGSignature& signature, const DOMElement& signatureElemen
     if (!undecodable.empty()) {
         return fail(kSignatureComputationFailed, undecodable);
     }
-    const auto xades = XadesVerification::find(signatureElement);
     if (xades) {
         const int32_t code = xades->checkSignedProperties(signature, certificateText);
         if (code != kSuccess) {
@@ -272,10 +288,13 @@ int32_t verifyLoaded(DSIGSignature& signature, const DOMElement& signatureElemen
     supplyEnvelopedTransforms(signature);
     supplyCanonicalTransforms(signature);
     writeTrace("Verifying signature...\r\n");
+    beginProgress(NOTAR_PHASE_VERIFYING, 0);
+    checkProgress();
     std::string messages;
     const bool valid =
         streamed != nullptr ? streamed->verify(signature, messages) : signature.verify();
     writeTrace("Verify signature end.\r\n");
+    checkProgress();
     if (!valid) {
         if (streamed == nullptr) {
             messages = toUtf8(signature.getErrMsgs());
@@ -293,22 +312,24 @@ int32_t verifyLoaded(DSIGSignature& signature, const DOMElement& signatureElemen
 // Parses and verifies the document; with `streamed`, carried texts are digested while parsing
 // instead of being kept, and kParseAgain says that the document must be verified without.
 int32_t evaluateDocument(Evaluation& evaluation, StreamedReferences* streamed) {
-    beginProgress(NOTAR_PHASE_VERIFYING, 0);
-    checkProgress();
     SafeParser parser;
     parser.divertText(streamed);
     writeTrace("Parsing...\r\n");
     ParsedDocument parsed;
-    checkProgress();
     try {
         parsed = parseDocument(parser.parser(), evaluation.prop.cFileNames);
     } catch (...) {
         return recordCurrentException(kSignatureComputationFailed);
     }
+    checkProgress();  // a cancel stops the parse with an error of its own
     if (parsed.errorCount > 0) {
         return fail(kXmlParseFailed, parsed.firstError);
     }
     writeTrace("Parsing end.\r\n");
+    if (!evaluation.parsedOnce) {
+        evaluation.parsedOnce = true;
+        endProgress();
+    }
     DOMDocument* document = parsed.document;
 
     const DOMElement* signatureElement = findSignatureElement(document, "Signature");
@@ -326,15 +347,10 @@ int32_t evaluateDocument(Evaluation& evaluation, StreamedReferences* streamed) {
     XSECProvider provider;
     UrlResolver resolver(documentFolder(evaluation.prop.cFileNames));
     provider.setDefaultURIResolver(&resolver);
-    checkProgress();  // a cancel stops the parse with an error of its own
     DSIGSignature* signature =
         provider.newSignatureFromDOM(document, const_cast<DOMElement*>(signatureElement));
     // Deleting a provider does not free its signatures.
     const std::unique_ptr<DSIGSignature, std::function<void(DSIGSignature*)>> owner(
-    if (!evaluation.parsedOnce) {
-        evaluation.parsedOnce = true;
-        endProgress();
-    }
         signature, [&provider](DSIGSignature* s) { provider.releaseSignature(s); });
     XSECKeyInfoResolverDefault keyResolver;
     signature->setKeyInfoResolver(&keyResolver);
@@ -360,6 +376,7 @@ int32_t evaluate(Evaluation& evaluation) {
     if (evaluation.prop.cFileNames == nullptr) {
         return fail(kXmlParseFailed, "No document was named.");
     }
+    beginProgress(NOTAR_PHASE_READING, documentBytes(evaluation.prop.cFileNames));
     StreamedReferences streamed;
     const int32_t outcome = evaluateDocument(evaluation, &streamed);
     return outcome != kParseAgain ? outcome : evaluateDocument(evaluation, nullptr);
@@ -381,8 +398,10 @@ NOTAR_RESULT VerifySignature(NOTAR_PROP prop) {
         } catch (...) {
             outcome = fail(kUnexpectedException);
         }
-    beginProgress(NOTAR_PHASE_READING, documentBytes(evaluation.prop.cFileNames));
         writeTrace("Evaluating End.\r\n");
+        if (progressCancelled()) {
+            return {nullptr, nullptr, kCancelledByCaller};  // no window for a cancelled check
+        }
         status[kSignaturePosition] = outcome == kSuccess ? '1' : '0';
         if (prop.bShowDlg != 0 && !evaluation.hmac) {
             dialog.lines[StatusDialog::kVerifyTime] = timeStatusText(status[kTimePosition]);
@@ -400,6 +419,3 @@ NOTAR_RESULT VerifySignature(NOTAR_PROP prop) {
 }
 
 }  // namespace notar2
-        if (progressCancelled()) {
-            return {nullptr, nullptr, kCancelledByCaller};  // no window for a cancelled check
-        }

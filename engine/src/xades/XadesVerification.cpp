@@ -209,11 +209,7 @@ int32_t XadesVerification::checkSignedProperties(const DSIGSignature& signature,
     if (!certificate) {
         return fail(kXadesCertificateMismatch, "The signature carries no certificate.");
     }
-    const DOMElement* signingCertificate = xadesChild(signatureProperties, "SigningCertificateV2");
-    if (signingCertificate == nullptr) {
-        signingCertificate = xadesChild(signatureProperties, "SigningCertificate");
-    }
-    if (!namesCertificate(signingCertificate, der)) {
+    if (!namesCertificate(signingCertificate(), der)) {
         return fail(kXadesCertificateMismatch,
                     "The signed properties do not name the certificate of the signature.");
     }
@@ -228,6 +224,13 @@ int32_t XadesVerification::checkSignedProperties(const DSIGSignature& signature,
         }
     }
     return kSuccess;
+}
+
+const DOMElement* XadesVerification::signingCertificate() const {
+    const DOMElement* signatureProperties =
+        xadesChild(xadesChild(qualifying_, "SignedProperties"), "SignedSignatureProperties");
+    const DOMElement* named = xadesChild(signatureProperties, "SigningCertificateV2");
+    return named != nullptr ? named : xadesChild(signatureProperties, "SigningCertificate");
 }
 
 int32_t XadesVerification::coreFailureCode(

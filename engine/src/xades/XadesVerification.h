@@ -41,6 +41,10 @@ class XadesVerification {
     // Returns 1, or the failure, recorded.
     int32_t checkTimestamps() const;
 
+    // The SigningCertificateV2 element of the signed properties, else SigningCertificate, or
+    // null: what names the signer's certificate.
+    const xercesc::DOMElement* signingCertificate() const;
+
   private:
     XadesVerification(const xercesc::DOMElement& signature, const xercesc::DOMElement& qualifying)
         : signature_(&signature), qualifying_(&qualifying) {}

@@ -1,5 +1,6 @@
-// Chain building over ROOT (trusted) and CA (intermediates) with every problem collected
-// into the trust error-status bits, as the platform chain engine reports them.
+// Chain building over ROOT (trusted) and CA (intermediates), and the certificates of an
+// additional store, with every problem collected into the trust error-status bits, as the
+// platform chain engine reports them.
 #include <openssl/x509_vfy.h>
 #include <openssl/x509v3.h>
 
@@ -135,8 +136,7 @@ int CertGetCertificateChain(void* chainEngine, PCCERT_CONTEXT cert, const int64_
         *chain = nullptr;
     }
     const CertObject* object = objectOf(cert);
-    if (object == nullptr || chain == nullptr || chainEngine != nullptr ||
-        additionalStore != nullptr || reserved != nullptr) {
+    if (object == nullptr || chain == nullptr || chainEngine != nullptr || reserved != nullptr) {
         return fail(E_INVALIDARG);
     }
     const auto roots = openStore("ROOT");
@@ -156,6 +156,12 @@ int CertGetCertificateChain(void* chainEngine, PCCERT_CONTEXT cert, const int64_
     }
     for (const CertObject* intermediate : intermediates->certificates) {
         sk_X509_push(untrusted.get(), intermediate->x509.get());
+    }
+    // Certificates from elsewhere (a signature's KeyInfo) may complete the path, but only
+    // ROOT decides what is trusted.
+    for (const CertObject* carried :
+         additionalStore != nullptr ? additionalStore->certificates : std::vector<CertObject*>{}) {
+        sk_X509_push(untrusted.get(), carried->x509.get());
     }
     unsigned long verifyFlags = X509_V_FLAG_CHECK_SS_SIGNATURE;
     if ((flags & CERT_CHAIN_REVOCATION_CHECK_END_CERT) != 0) {

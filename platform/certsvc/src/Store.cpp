@@ -70,6 +70,31 @@ void readTokens(CertStore& store) {
 
 }  // namespace
 
+int addToMemoryStore(CertStore& store, CertObject* cert, uint32_t disposition,
+                     PCCERT_CONTEXT* added) {
+    if (disposition != CERT_STORE_ADD_ALWAYS) {
+        const auto same = std::find_if(
+            store.certificates.begin(), store.certificates.end(),
+            [cert](const CertObject* c) { return X509_cmp(c->x509.get(), cert->x509.get()) == 0; });
+        if (same != store.certificates.end()) {
+            release(cert);
+            if (disposition == CERT_STORE_ADD_NEW) {
+                return fail(CRYPT_E_EXISTS);
+            }
+            if (added != nullptr) {
+                *added = &retain(*same)->context;
+            }
+            return 1;
+        }
+    }
+    cert->context.hCertStore = &store;
+    store.certificates.push_back(cert);
+    if (added != nullptr) {
+        *added = &retain(cert)->context;
+    }
+    return 1;
+}
+
 std::unique_ptr<CertStore> openStore(const std::string& name) {
     const auto folder = storeFolder(name);
     if (!folder) {
@@ -112,6 +137,13 @@ HCERTSTORE CertOpenSystemStoreA(HCRYPTPROV, const char* storeName) {
         return fail(E_INVALIDARG, nullptr);
     }
     return openStore(storeName).release();
+}
+
+HCERTSTORE CertOpenStore(const char* storeProvider, uint32_t, HCRYPTPROV, uint32_t, const void*) {
+    if (storeProvider != CERT_STORE_PROV_MEMORY) {
+        return fail(E_INVALIDARG, nullptr);
+    }
+    return new CertStore();
 }
 
 int CertCloseStore(HCERTSTORE store, uint32_t) {
@@ -162,6 +194,9 @@ int CertAddEncodedCertificateToStore(HCERTSTORE store, uint32_t, const unsigned 
     CertObject* cert = newCertObject(parseCertificate(encoded, length));
     if (cert == nullptr) {
         return fail(CRYPT_E_ASN1_BADTAG);
+    }
+    if (store->folder.empty()) {
+        return addToMemoryStore(*store, cert, disposition, added);
     }
     const std::string file = store->folder + "/" + fileNameFor(*cert);
     const bool exists = std::filesystem::exists(file);

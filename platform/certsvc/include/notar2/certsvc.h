@@ -93,6 +93,10 @@ extern "C" {
 #define CERT_STORE_ADD_NEW 1u
 #define CERT_STORE_ADD_REPLACE_EXISTING 3u
 #define CERT_STORE_ADD_NEWER 6u
+#define CERT_STORE_ADD_ALWAYS 4u /* in-memory stores only: no look for a copy */
+
+/* CertOpenStore providers. */
+#define CERT_STORE_PROV_MEMORY ((const char*)2)
 
 #define CERT_CLOSE_STORE_CHECK_FLAG 0x00000002u
 
@@ -274,6 +278,11 @@ CERTSVC_API void* LocalFree(void* block);
  * read when it is opened. */
 CERTSVC_API HCERTSTORE CertOpenSystemStoreA(HCRYPTPROV hProv, const char* storeName);
 CERTSVC_API int CertCloseStore(HCERTSTORE store, uint32_t flags);
+/* CERT_STORE_PROV_MEMORY (the only provider): an empty store that lives in memory until it
+ * is closed, e.g. for the certificates a signature carries.  encodingType, prov, flags and
+ * para are not used. */
+CERTSVC_API HCERTSTORE CertOpenStore(const char* storeProvider, uint32_t encodingType,
+                                     HCRYPTPROV prov, uint32_t flags, const void* para);
 
 /* Certificates in byte order of their file names; frees `previous`. */
 CERTSVC_API PCCERT_CONTEXT CertEnumCertificatesInStore(HCERTSTORE store, PCCERT_CONTEXT previous);
@@ -284,7 +293,9 @@ CERTSVC_API PCCERT_CONTEXT CertFindCertificateInStore(HCERTSTORE store, uint32_t
                                                       const void* findPara,
                                                       PCCERT_CONTEXT previous);
 /* Adds a certificate (DER) to the store's folder.  For "MY" a PKCS#8 private key may be
- * attached with CertSetPrivateKey. */
+ * attached with CertSetPrivateKey.  An in-memory store keeps it in memory; there,
+ * CERT_STORE_ADD_ALWAYS adds it without looking for a copy, and the other dispositions
+ * compare it with the certificates held. */
 CERTSVC_API int CertAddEncodedCertificateToStore(HCERTSTORE store, uint32_t encodingType,
                                                  const unsigned char* encoded, uint32_t length,
                                                  uint32_t disposition, PCCERT_CONTEXT* added);
@@ -325,9 +336,10 @@ CERTSVC_API int CryptDecodeObjectEx(uint32_t encodingType, const char* structTyp
 /* ---- chains ---- */
 
 /* Builds the chain of `cert` over ROOT (trusted) and CA (intermediates), at `when` (null:
- * now), and reports every problem found in TrustStatus.dwErrorStatus.  With
+ * now), and reports every problem found in TrustStatus.dwErrorStatus.  The certificates of
+ * `additionalStore` (null: none) count as intermediates too, never as trusted roots.  With
  * CERT_CHAIN_REVOCATION_CHECK_END_CERT the end certificate is checked against the CRLs in
- * CA.  chainEngine, additionalStore and reserved must be null. */
+ * CA.  chainEngine and reserved must be null. */
 CERTSVC_API int CertGetCertificateChain(void* chainEngine, PCCERT_CONTEXT cert, const int64_t* when,
                                         HCERTSTORE additionalStore, const CERT_CHAIN_PARA* para,
                                         uint32_t flags, void* reserved,
