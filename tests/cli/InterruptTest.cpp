@@ -154,10 +154,29 @@ TEST_F(InterruptTest, ALongRequestShowsOneProgressLineOnATerminal) {
     ASSERT_NE(report, std::string::npos) << shown;
     EXPECT_EQ(shown.substr(0, report).find('\n'), std::string::npos) << shown;
     EXPECT_EQ(shown.compare(report - 4, 4, "\r\x1b[K"), 0) << shown;
+
+    // Verification reads more slowly than signing: a smaller signature does.
+    fs::resize_file(scratch_.write("medium.bin", ""), kLargeSize / 3);
+    const ProgramRun signing =
+        runProgram({NOTAR2_CLI, "sign", "-t", "enveloping", "--password-file", "password", "-o",
+                    "signed.xml", "medium.bin"});
+    ASSERT_EQ(signing.exitCode, 0) << signing.output;
+    TerminalRun verifying({"verify", "--password-file", "password", "signed.xml"});
+    ASSERT_TRUE(verifying.started());
+    const int verified = verifying.finish();
+    ASSERT_TRUE(WIFEXITED(verified)) << verifying.shown();
+    EXPECT_EQ(WEXITSTATUS(verified), 0) << verifying.shown();
+    EXPECT_TRUE(std::regex_search(verifying.shown(), kProgressLine)) << verifying.shown();
+    EXPECT_TRUE(contains(verifying.shown(), "\r\x1b[K[ ")) << verifying.shown();
+    EXPECT_TRUE(contains(verifying.shown(), "result: 1 (valid)")) << verifying.shown();
 }
 
 TEST_F(InterruptTest, NoProgressLineWhenQuietOrPiped) {
-    TerminalRun quiet(with(signLarge_, {"--quiet", "-o", "/dev/null"}));
+    // Still longer than the second before a line would show.
+    fs::resize_file(scratch_.write("half.bin", ""), kLargeSize / 2);
+    std::vector<std::string> signHalf = signLarge_;
+    signHalf.back() = "half.bin";
+    TerminalRun quiet(with(signHalf, {"--quiet", "-o", "/dev/null"}));
     ASSERT_TRUE(quiet.started());
     const int status = quiet.finish();
     ASSERT_TRUE(WIFEXITED(status)) << quiet.shown();
@@ -165,7 +184,7 @@ TEST_F(InterruptTest, NoProgressLineWhenQuietOrPiped) {
     EXPECT_FALSE(contains(quiet.shown(), "\x1b[K")) << quiet.shown();
     EXPECT_TRUE(contains(quiet.shown(), "result: 1 (signed)")) << quiet.shown();
 
-    std::vector<std::string> piped = with(signLarge_, {"-o", "/dev/null"});
+    std::vector<std::string> piped = with(signHalf, {"-o", "/dev/null"});
     piped.insert(piped.begin(), NOTAR2_CLI);
     const ProgramRun run = runProgram(piped);
     EXPECT_EQ(run.exitCode, 0) << run.output;
@@ -183,7 +202,7 @@ TEST_F(InterruptTest, ASignalHalfWayLeavesTheDestinationAsItWas) {
     const std::vector<std::string> before = entries();
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.signal);
-        TerminalRun run(with(signLarge_, {"-o", "signed.xml"}));
+        TerminalRun run(with(signLarge_, {"-o", "/dev/null"}));
         ASSERT_TRUE(run.started());
         ASSERT_TRUE(run.waitFor(kProgressLine)) << run.shown();
         ASSERT_EQ(kill(run.pid(), c.signal), 0);
