@@ -5,6 +5,8 @@ request and reaches the caller once the engine has returned; through the automat
 another thread's Prop.Cancel stops a running Sign."""
 
 import ctypes
+import os
+import signal
 import threading
 
 import pytest
@@ -123,6 +125,33 @@ def test_an_exception_from_the_callable_cancels_and_propagates(raised, engine, l
     assert len(recorder.calls) == 1
     # The engine and this package's lock are free for the next request.
     assert engine.sign("large.bin", hmac_password=PASSWORD).ok
+
+
+def test_ctrl_c_during_a_request_cancels_it(engine, large):
+    """A real SIGINT: Python's handler raises KeyboardInterrupt in the callable, the next
+    Python code to run, which cancels the request."""
+    calls = []
+
+    def interrupted(done, total, phase):
+        calls.append(done)
+        if len(calls) == 1:
+            os.kill(os.getpid(), signal.SIGINT)
+            for _ in range(1000):  # the handler runs between these steps
+                pass
+
+    # Python's own handler, even when the tests were started with SIGINT ignored.
+    previous = signal.signal(signal.SIGINT, signal.default_int_handler)
+    try:
+        with pytest.raises(KeyboardInterrupt):
+            engine.sign(
+                "large.bin",
+                sig_type=notar2.SigType.ENVELOPING,
+                hmac_password=PASSWORD,
+                progress=interrupted,
+            )
+    finally:
+        signal.signal(signal.SIGINT, previous)
+    assert len(calls) == 1
 
 
 def test_progress_must_be_callable(engine, large):
