@@ -635,5 +635,28 @@ TEST_F(CliTest, HelpAndVersion) {
     }
 }
 
+// A signature that carries an expired certificate before the signer's: the engine judges and
+// verifies with the one SigningCertificateV2 names, and the report says so.
+TEST_F(CliTest, VerifyReportsTheSignerNamedAmongSeveralCertificates) {
+    ASSERT_EQ(notar2({"sign", "-t", "enveloped", "-n", "0;X;", "--digest=sha256", "--xades=b", "-o",
+                      "signed.xml", "doc.xml"})
+                  .exitCode,
+              0);
+    const TestCertificate other = hierarchy_.issue(validFor(named("Other"), -2 * kDay, -kDay));
+    std::string document = scratch_.read("signed.xml");
+    const auto at = document.find("<ds:X509Certificate>");
+    ASSERT_NE(at, std::string::npos) << document;
+    document.insert(at, "<ds:X509Certificate>" + other.base64Der() + "</ds:X509Certificate>");
+    scratch_.write("signed.xml", document);
+
+    const SplitRun checking = notar2Split(scratch_, {"verify", "signed.xml"});
+    EXPECT_EQ(checking.exitCode, 0) << checking.out << checking.err;
+    EXPECT_TRUE(contains(checking.out, "result: 1 (valid)\n")) << checking.out;
+    EXPECT_TRUE(contains(checking.out,
+                         "\nsigning certificate: SigningCertificateV2 names the certificate that "
+                         "verified\n"))
+        << checking.out;
+}
+
 }  // namespace
 }  // namespace notar2::test

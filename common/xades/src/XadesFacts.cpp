@@ -119,14 +119,10 @@ Bytes issuerSerialOf(X509* cert) {
     return sequence;
 }
 
-XadesFacts::Binding bindingOf(const xades::XadesTexts& texts) {
-    if (!texts.signingCertificate) {
-        return XadesFacts::Binding::NotNamed;
-    }
-    if (texts.keyInfoCertificate.empty()) {
-        return XadesFacts::Binding::NoKeyInfo;
-    }
-    const auto certDer = decodeBase64(texts.keyInfoCertificate);
+// Whether SigningCertificateV2 names the certificate `certificate` (Base64).
+XadesFacts::Binding bindingOfCertificate(const xades::XadesTexts& texts,
+                                         const std::string& certificate) {
+    const auto certDer = decodeBase64(certificate);
     const auto named = decodeBase64(texts.certDigestValue);
     const EVP_MD* md = digestOf(texts.certDigestMethod);
     if (!certDer || !named || md == nullptr) {
@@ -155,6 +151,28 @@ XadesFacts::Binding bindingOf(const xades::XadesTexts& texts) {
         }
     }
     return XadesFacts::Binding::Matches;
+}
+
+// The engine verifies with the KeyInfo certificate that SigningCertificateV2 names, wherever
+// it stands among them: one that matches is the binding.
+XadesFacts::Binding bindingOf(const xades::XadesTexts& texts) {
+    if (!texts.signingCertificate) {
+        return XadesFacts::Binding::NotNamed;
+    }
+    if (texts.keyInfoCertificates.empty()) {
+        return XadesFacts::Binding::NoKeyInfo;
+    }
+    auto binding = XadesFacts::Binding::Unreadable;
+    for (const std::string& certificate : texts.keyInfoCertificates) {
+        const auto one = bindingOfCertificate(texts, certificate);
+        if (one == XadesFacts::Binding::Matches) {
+            return one;
+        }
+        if (one == XadesFacts::Binding::Differs) {
+            binding = one;
+        }
+    }
+    return binding;
 }
 
 std::string isoTime(const ASN1_GENERALIZEDTIME* time) {

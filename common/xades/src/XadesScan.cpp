@@ -53,9 +53,10 @@ void XadesHandler::startElement(const XMLCh* uri, const XMLCh* localName, const 
         const XMLCh* type = attributes.getValue(u"Type");
         signedPropertiesReferenced_ |= XMLString::equals(type, kSignedPropertiesType);
     }
-    if (inKeyInfo_ && ds && XMLString::equals(localName, u"X509Certificate") &&
-        texts_.keyInfoCertificate.empty()) {
-        capture(texts_.keyInfoCertificate);
+    if (inKeyInfo_ && ds && XMLString::equals(localName, u"X509Certificate")) {
+        // Each one: the engine verifies with the one the signed properties name.
+        texts_.keyInfoCertificates.emplace_back();
+        capture(texts_.keyInfoCertificates.back());
     }
     if (ds && inCertDigest_ && certCount_ == 1) {
         if (XMLString::equals(localName, u"DigestMethod")) {

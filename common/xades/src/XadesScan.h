@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace notar2::xades {
 
@@ -14,9 +15,11 @@ struct XadesTexts {
     std::string certDigestMethod;       // of its first xades:Cert
     std::string certDigestValue;        // Base64
     std::string issuerSerial;           // Base64 DER, empty when the xades:Cert has none
-    std::string keyInfoCertificate;     // the first ds:X509Certificate of ds:KeyInfo, Base64
     bool timestamp = false;             // a xades:SignatureTimeStamp is present
     std::string encapsulatedTimestamp;  // its first token, Base64 DER
+
+    // The ds:X509Certificate texts of ds:KeyInfo, Base64, in document order.
+    std::vector<std::string> keyInfoCertificates;
 };
 
 // The texts of the first signature of `path` when it has xades:QualifyingProperties; nothing

@@ -1,6 +1,6 @@
 // What a XAdES signature says about itself, read from the signed document by the engine's
 // callers so that they can show it beside the engine's verdict: the level, the signing time,
-// whether the signed properties name the certificate in ds:KeyInfo, and the time-stamp.
+// whether the signed properties name a certificate in ds:KeyInfo, and the time-stamp.
 #pragma once
 
 #include <memory>
@@ -23,8 +23,8 @@ struct TimestampFacts {
 
 struct XadesFacts {
     enum class Binding {
-        Matches,     // SigningCertificateV2 names the ds:KeyInfo certificate
-        Differs,     // it names another certificate
+        Matches,     // SigningCertificateV2 names a ds:KeyInfo certificate (the engine's signer)
+        Differs,     // it names none of them
         NotNamed,    // the signed properties hold no SigningCertificateV2
         NoKeyInfo,   // the signature carries no certificate to compare with
         Unreadable,  // a digest, a serial or the certificate could not be decoded
