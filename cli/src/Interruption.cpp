@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 
 namespace notar2::cli {
@@ -10,6 +11,12 @@ namespace {
 
 // Written by the handler only; sig_atomic_t is what a handler may write.
 volatile sig_atomic_t receivedSignal = 0;
+// Whether standard error is a terminal, asked before any signal can come.
+volatile sig_atomic_t onTerminal = 0;
+
+// Said at the first Ctrl+C, which may come while the engine waits at one of its own prompts
+// and reaches no safe point before it is answered.
+constexpr char kStopping[] = "\r\033[Knotar2: stopping; Ctrl+C again quits at once\n";
 
 struct sigaction previousInt {};
 struct sigaction previousTerm {};
@@ -22,12 +29,19 @@ extern "C" void onInterrupt(int signal) {
         return;
     }
     receivedSignal = signal;
+    if (signal == SIGINT && onTerminal != 0) {
+        const int saved = errno;
+        [[maybe_unused]] const ssize_t written =
+            ::write(STDERR_FILENO, kStopping, sizeof kStopping - 1);
+        errno = saved;
+    }
 }
 
 }  // namespace
 
 Interruption::Interruption() {
     receivedSignal = 0;
+    onTerminal = ::isatty(STDERR_FILENO) == 1 ? 1 : 0;
     struct sigaction action {};
     action.sa_handler = onInterrupt;
     sigemptyset(&action.sa_mask);
