@@ -13,6 +13,9 @@
 # extended regular expression) picks jobs by name.  Jobs of a small document last a few
 # tens of milliseconds: each round runs them 10 times, so their medians are of 10 x RUNS.  Both tools sign with the same
 # RSA key and certificate (RSA-SHA1, Canonical XML 1.0, SHA-1), from a throw-away test store.
+# The two "engine" jobs sign the large file through the C interface alone
+# (notar2_bench_sign_file), once without options and once with a progress callback that
+# counts its calls: their difference is what reporting progress costs.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -22,7 +25,8 @@ build=$(cd "${1:-$root/build-perf}" && pwd)
 runs=${2:-3}
 large_mb=${NOTAR2_BENCH_LARGE_MB:-500}
 notar2="$build/bin/notar2"
-for tool in "$notar2" xmlsec1 openssl base64 /usr/bin/time; do
+sign_file="$build/bin/notar2_bench_sign_file"
+for tool in "$notar2" "$sign_file" xmlsec1 openssl base64 /usr/bin/time; do
     command -v "$tool" >/dev/null || { echo "bench/run.sh: $tool is missing" >&2; exit 1; }
 done
 
@@ -148,6 +152,12 @@ add_job "sign enveloping $large_mb MB" "$large_mb" \
 add_job "verify enveloping $large_mb MB" "$large_mb" \
     "$notar2 verify ours$large_mb.xml" \
     "${xmlsec_verify[*]} theirs$large_mb.xml"
+add_job "engine enveloping $large_mb MB" "$large_mb" \
+    "$sign_file --certificate data$large_mb.bin engine$large_mb.xml" \
+    "bash xmlsec_enveloping.sh theirs$large_mb.xml data$large_mb.bin"
+add_job "engine enveloping $large_mb MB progress" "$large_mb" \
+    "$sign_file --certificate --progress data$large_mb.bin engine$large_mb.xml" \
+    "bash xmlsec_enveloping.sh theirs$large_mb.xml data$large_mb.bin"
 add_job "sign enveloped 20 MB XML" 20 \
     "$notar2 sign -t enveloped -n 'X;' -o ours20.xml doc20.xml" \
     "bash xmlsec_enveloped.sh theirs20.xml doc20.xml"

@@ -35,7 +35,8 @@ std::optional<ResultText> signUrl(const NOTAR_PROP& prop, const SigningOptions& 
 
         writeTrace("Signing.\r\n");
         securityCode = kSignatureCreationFailed;  // a resource that cannot be read fails here
-        code = signature.sign(key);               // the resource's download reports itself
+        // The resource's download reports its own progress.
+        code = signature.sign(key);
         checkProgress();
         if (code != kSuccess) {
             return std::nullopt;
