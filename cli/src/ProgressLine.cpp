@@ -62,6 +62,9 @@ std::string progressText(std::uint64_t done, std::uint64_t total, int phase, std
                          double seconds) {
     char text[160];
     int length = 0;
+    if (total == 0 && done == 0) {
+        return phaseName(phase);  // a phase that counts no bytes
+    }
     if (total != 0) {
         const double share =
             done >= total ? 100.0 : 100.0 * static_cast<double>(done) / static_cast<double>(total);

@@ -44,9 +44,10 @@ class ProgressLine {
     std::uint64_t lastTotal_ = 0;
 };
 
-// The line's text, without control characters: "42%  31.5 MB/s  0:12 left  digesting", or
-// "120.0 MB  31.5 MB/s  reading" when `total` is 0.  `seconds` is how long the bytes since
-// `first` took; no speed or time left is given before a tenth of a second.
+// The line's text, without control characters: "42%  31.5 MB/s  0:12 left  digesting",
+// "120.0 MB  31.5 MB/s  reading" when `total` is 0, or the phase alone when no bytes are
+// counted.  `seconds` is how long the bytes since `first` took; no speed or time left is
+// given before a tenth of a second.
 std::string progressText(std::uint64_t done, std::uint64_t total, int phase, std::uint64_t first,
                          double seconds);
 
