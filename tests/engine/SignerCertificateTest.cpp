@@ -333,8 +333,8 @@ TEST_F(SignerCertificateTest, ACarriedSelfSignedRootIsNotTrusted) {
     }
 }
 
-// A thousand certificates, the signer last and nothing naming it: each is tried once and the
-// request ends with the signer found.
+// A thousand certificates, the signer last and nothing naming it: each key is tried once and
+// the request ends with the signer found.
 TEST_F(SignerCertificateTest, AThousandCarriedCertificatesFinish) {
     std::string certificates;
     for (int i = 0; i < 999; ++i) {

@@ -429,12 +429,25 @@ bool keyVerifies(DSIGSignature& signature, const std::string& base64) {
     }
 }
 
-// The first of `candidates` (indexes into `carried`) whose key verifies, each tried once.
+Bytes publicKeyOf(X509* cert) {
+    unsigned char* der = nullptr;
+    const int length = i2d_PUBKEY(X509_get0_pubkey(cert), &der);
+    Bytes key = length > 0 ? Bytes(der, der + length) : Bytes();
+    OPENSSL_free(der);
+    return key;
+}
+
+// The first of `candidates` (indexes into `carried`) whose key verifies.  Each key is tried
+// once: certificates that share one (a renewed certificate keeps its key) are not tried again.
 std::optional<std::size_t> firstThatVerifies(DSIGSignature& signature,
                                              const std::vector<Carried>& carried,
                                              const std::vector<std::size_t>& candidates) {
+    std::set<Bytes> tried;
     for (const std::size_t i : candidates) {
-        if (carried[i].x509 && keyVerifies(signature, carried[i].base64)) {
+        if (!carried[i].x509 || !tried.insert(publicKeyOf(carried[i].x509.get())).second) {
+            continue;
+        }
+        if (keyVerifies(signature, carried[i].base64)) {
             return i;
         }
     }
