@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -188,6 +190,43 @@ class TokenSigningTest : public SigningTest {
     std::filesystem::path document_, notes_, second_;
     std::string several_;
 };
+
+// With a progress callback the token's signing is a phase of its own, after the file's
+// reading ended at its size; a callback that cancels there stops the request before the token
+// signs, and the next request signs on it as usual.
+TEST_F(TokenSigningTest, SigningOnTheTokenIsAPhaseTheCallerCanCancel) {
+    struct Reports {
+        std::vector<std::array<std::uint64_t, 3>> seen;  // done, total, phase
+        bool cancelAtSigning = false;
+    };
+    const auto record = [](void* context, std::uint64_t done, std::uint64_t total, int phase) {
+        auto& reports = *static_cast<Reports*>(context);
+        reports.seen.push_back({done, total, static_cast<std::uint64_t>(phase)});
+        return reports.cancelAtSigning && phase == NOTAR_PHASE_SIGNING ? 1 : 0;
+    };
+    const std::uint64_t size = std::filesystem::file_size(notes_);
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled at the signing" : "signed");
+        Reports reports;
+        reports.cancelAtSigning = cancel;
+        NOTAR_OPTIONS options = optionsFor(nullptr);
+        options.progress = record;
+        options.progressContext = &reports;
+        const EngineResult result =
+            engine_.signWithOptions(requestFor(Request::EnvelopingFile), &options);
+        EXPECT_EQ(result.error(), cancel ? -64 : 1) << engine_.errorMessage();
+        EXPECT_EQ(result.xml() == nullptr, cancel);
+        EXPECT_EQ(result.status() == nullptr, cancel);
+        const std::vector<std::array<std::uint64_t, 3>> expected = {
+            {0, size, NOTAR_PHASE_READING},
+            {size, size, NOTAR_PHASE_READING},
+            {0, 0, NOTAR_PHASE_SIGNING},
+        };
+        EXPECT_EQ(reports.seen, expected);
+    }
+    const EngineResult again = signWith(nullptr, Request::EnvelopingFile);
+    EXPECT_EQ(again.error(), 1) << engine_.errorMessage();
+}
 
 class TokenSigningCasesTest : public TokenSigningTest,
                               public ::testing::WithParamInterface<TokenCase> {};

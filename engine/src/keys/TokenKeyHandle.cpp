@@ -7,6 +7,7 @@
 #include "api/ResultCodes.h"
 #include "certs/CertFunctions.h"
 #include "keys/TokenFailure.h"
+#include "runtime/Progress.h"
 
 namespace notar2 {
 
@@ -24,6 +25,15 @@ TokenKeyHandle::~TokenKeyHandle() {
 std::vector<unsigned char> TokenKeyHandle::signDigest(uint32_t hashAlgorithm,
                                                       const unsigned char* digest,
                                                       std::size_t digestLength) const {
+    // A token may take its time: the caller hears that the digests are done and the token
+    // signs, and may still stop before it does.
+    if (Progress* progress = Progress::current()) {
+        progress->end();
+        progress->begin(NOTAR_PHASE_SIGNING, 0);
+        if (progress->cancelled()) {
+            throw XSECCryptoException(XSECCryptoException::GeneralError, "Cancelled by the caller");
+        }
+    }
     auto sign = NOTAR2_CERT_FUNCTION(CryptSignDigest);
     auto lastError = NOTAR2_CERT_FUNCTION(GetLastError);
     const auto length = static_cast<uint32_t>(digestLength);
