@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "SigningTest.h"
@@ -44,6 +45,29 @@ std::string issuerSerialElement(const std::string& issuer, const std::string& se
     return "<ds:X509IssuerSerial><ds:X509IssuerName>" + issuer +
            "</ds:X509IssuerName><ds:X509SerialNumber>" + serial +
            "</ds:X509SerialNumber></ds:X509IssuerSerial>";
+}
+
+std::string base64(const std::vector<unsigned char>& bytes) {
+    std::string text(4 * ((bytes.size() + 2) / 3) + 1, '\0');
+    text.resize(
+        static_cast<std::size_t>(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()),
+                                                 bytes.data(), static_cast<int>(bytes.size()))));
+    return text;
+}
+
+// The RSAKeyValue of a certificate's key.
+std::string rsaKeyValue(const TestCertificate& cert) {
+    std::string value = "<ds:KeyValue><ds:RSAKeyValue>";
+    for (const auto& [name, element] : {std::pair<const char*, const char*>{"n", "Modulus"},
+                                        std::pair<const char*, const char*>{"e", "Exponent"}}) {
+        BIGNUM* number = nullptr;
+        EVP_PKEY_get_bn_param(X509_get0_pubkey(cert.x509()), name, &number);
+        std::vector<unsigned char> bytes(static_cast<std::size_t>(BN_num_bytes(number)));
+        BN_bn2bin(number, bytes.data());
+        BN_free(number);
+        value += std::string("<ds:") + element + ">" + base64(bytes) + "</ds:" + element + ">";
+    }
+    return value + "</ds:RSAKeyValue></ds:KeyValue>";
 }
 
 std::string x509Data(const std::string& content) {
@@ -226,6 +250,16 @@ TEST_F(SignerCertificateTest, TheCertificateThatNamesOrProvesTheSigner) {
          -10,
          "XX0X",
          {"issuer \"" + issuerOf(signer_) + "\" and serial 4242", "MY, CA and ROOT"}},
+        {"a key value beside an issuer and serial found nowhere",
+         false,
+         [&] {
+             return rsaKeyValue(signer_) + x509Data(issuerSerialElement(issuerOf(signer_), "4242"));
+         },
+         none,
+         nothing,
+         1,
+         "XX1X",
+         {}},
         {"signer absent everywhere, named by its key identifier, others carried",
          false,
          [&] {

@@ -308,6 +308,8 @@ class KeyInfoReader {
                     follow(*child);
                 }
             } else {
+                keyGiven =
+                    keyGiven || isDs(*child, "KeyValue") || isDs11(*child, "DEREncodedKeyValue");
                 read(*child, followRetrieval);
             }
         }
@@ -341,6 +343,7 @@ class KeyInfoReader {
     std::vector<Carried> carried;
     SignerNames names;
     const DOMElement* keyValue = nullptr;  // RSAKeyValue or DSAKeyValue
+    bool keyGiven = false;                 // a KeyValue or DEREncodedKeyValue stands here
 
   private:
     void addCertificate(const std::string& base64) {
@@ -588,7 +591,9 @@ SignerChoice chooseSigner(DSIGSignature& signature, const DOMElement& keyInfo,
     } else if (choice.certificate.empty()) {
         choice.certificate = stored;
     }
-    if (choice.certificate.empty() && !names.empty()) {
+    // A key given as a value still verifies when the certificate named beside it is nowhere.
+    if (choice.certificate.empty() && !names.empty() && !reader.keyGiven &&
+        reader.keyValue == nullptr) {
         choice.failure = kSignatureComputationFailed;
         choice.message =
             "The signer's certificate is neither in the signature nor in the "
