@@ -24,6 +24,13 @@ _Static_assert(offsetof(NOTAR_RESULT, xml) == 0, "xml");
 _Static_assert(offsetof(NOTAR_RESULT, status) == PTR, "status");
 _Static_assert(offsetof(NOTAR_RESULT, error) == 2 * PTR, "error");
 _Static_assert(sizeof(NOTAR_RESULT) == ALIGN_UP(2 * PTR + 4, PTR), "NOTAR_RESULT size");
+_Static_assert(offsetof(NOTAR_OPTIONS, cbSize) == 0, "cbSize");
+_Static_assert(offsetof(NOTAR_OPTIONS, digestAlgorithm) == PTR, "digestAlgorithm");
+_Static_assert(offsetof(NOTAR_OPTIONS, profile) == 2 * PTR, "profile");
+_Static_assert(offsetof(NOTAR_OPTIONS, timestampUrl) == 3 * PTR, "timestampUrl");
+_Static_assert(offsetof(NOTAR_OPTIONS, progress) == 4 * PTR, "progress");
+_Static_assert(offsetof(NOTAR_OPTIONS, progressContext) == 5 * PTR, "progressContext");
+_Static_assert(NOTAR_OPTIONS_V3_SIZE == sizeof(NOTAR_OPTIONS), "NOTAR_OPTIONS size");
 _Static_assert(SIG_TYPE_DETACHED == 0 && SIG_TYPE_ENVELOPED == 1 && SIG_TYPE_ENVELOPING == 2,
                "signature types");
 
@@ -34,6 +41,14 @@ static void check(int ok, const char* what) {
         fprintf(stderr, "FAILED: %s\n", what);
         ++failures;
     }
+}
+
+/* Counts its calls and cancels at the first report of the reading. */
+static int cancelReading(void* context, uint64_t done, uint64_t total, int phase) {
+    (void)done;
+    (void)total;
+    ++*(int*)context;
+    return phase == NOTAR_PHASE_READING;
 }
 
 int main(void) {
@@ -47,11 +62,13 @@ int main(void) {
     NOTAR2_FREESTRING_FN freeFn;
     NOTAR2_GETVERSION_FN versionFn;
     NOTAR2_GETERRORMSG_FN errorFn;
+    NOTAR2_VERIFYWITHOPTIONS_FN verifyFn;
     *(void**)&signFn = dlsym(engine, NOTAR2_SIGN_SYMBOL);
     *(void**)&freeFn = dlsym(engine, NOTAR2_FREESTRING_SYMBOL);
     *(void**)&versionFn = dlsym(engine, NOTAR2_GETVERSION_SYMBOL);
     *(void**)&errorFn = dlsym(engine, NOTAR2_GETERRORMSG_SYMBOL);
-    check(signFn && freeFn && versionFn && errorFn, "all exports bound");
+    *(void**)&verifyFn = dlsym(engine, NOTAR2_VERIFYWITHOPTIONS_SYMBOL);
+    check(signFn && freeFn && versionFn && errorFn && verifyFn, "all exports bound");
     if (failures == 0) {
         char buffer[NOTAR2_TEXT_BUFFER_SIZE];
         versionFn(buffer);
@@ -78,6 +95,20 @@ int main(void) {
         check(result.error == -47, "xml file without node paths");
 
         check(errorFn(buffer) == 1 && buffer[0] == '\0', "no message after refusals");
+
+        /* A C callback in the options' third version, reached through its context. */
+        int calls = 0;
+        NOTAR_OPTIONS options;
+        memset(&options, 0, sizeof options);
+        options.cbSize = sizeof options;
+        options.progress = cancelReading;
+        options.progressContext = &calls;
+        NOTAR_PROP document;
+        memset(&document, 0, sizeof document);
+        document.cFileNames = "missing.xml";
+        result = verifyFn(document, &options);
+        check(result.error == -64 && result.xml == NULL && result.status == NULL && calls == 1,
+              "verification cancelled by a C callback");
     }
     dlclose(engine);
     return failures == 0 ? 0 : 1;
