@@ -422,6 +422,17 @@ TEST_F(CliTest, Sha1SignsAsWithoutTheOptionAndVerifyWarnsAboutIt) {
                          "hint: a certificate with an elliptic-curve key signs with "
                          "--digest=sha256"))
         << refused.err;
+
+    // An ECDSA signature already in the document, after the element now signed, is not
+    // taken for the new one.
+    ASSERT_EQ(notar2({"sign", "--digest=sha256", "-t", "enveloped", "-n", "1;X;", "-o", "ec.xml",
+                      "doc.xml"})
+                  .exitCode,
+              0);
+    setenv("NOTAR2_CERT", signer_.thumbprintHex().c_str(), 1);
+    const SplitRun rsa = notar2Split(scratch_, {"sign", "-t", "enveloped", "-n", "0;X;", "ec.xml"});
+    EXPECT_EQ(rsa.exitCode, 0) << rsa.err;
+    EXPECT_TRUE(contains(rsa.out, std::string("Algorithm=\"") + kDsig + "rsa-sha1\""));
 }
 
 TEST_F(CliTest, UnknownDigestIsRefusedBeforeTheEngineIsLoaded) {
