@@ -25,7 +25,6 @@ namespace notar2 {
 namespace {
 
 using xercesc::DOMElement;
-using xercesc::DOMNode;
 
 constexpr const char* kDsNamespace = "http://www.w3.org/2000/09/xmldsig#";
 constexpr const char* kXadesNamespaceUri = "http://uri.etsi.org/01903/v1.3.2#";
@@ -346,6 +345,8 @@ class KeyInfoReader {
     bool keyGiven = false;                 // a KeyValue or DEREncodedKeyValue stands here
 
   private:
+    std::set<const DOMElement*> followed_;
+
     void addCertificate(const std::string& base64) {
         Carried cert{base64, {}, nullptr};
         if (fromBase64(base64, cert.der) && !cert.der.empty()) {
@@ -370,7 +371,8 @@ class KeyInfoReader {
     // here, a key value is kept.  Its Type, when given, must name what the target is.
     void follow(const DOMElement& retrievalMethod) {
         const DOMElement* target = sameDocumentTarget(retrievalMethod);
-        if (target == nullptr) {
+        // Each target is read once, however many RetrievalMethods point at it.
+        if (target == nullptr || !followed_.insert(target).second) {
             return;
         }
         const std::string type = toUtf8(retrievalMethod.getAttributeNS(nullptr, XmlText("Type")));
