@@ -510,10 +510,15 @@ CertStorePtr carriedStore(const std::vector<Carried>& carried, const std::string
     return store;
 }
 
+// The first few names, and how many more: a message stays readable whatever the signature holds.
 std::string joined(const std::vector<std::string>& parts) {
+    constexpr std::size_t kShown = 4;
     std::string text;
-    for (const auto& part : parts) {
-        text += (text.empty() ? "" : "; ") + part;
+    for (std::size_t i = 0; i < parts.size() && i < kShown; ++i) {
+        text += (text.empty() ? "" : "; ") + parts[i];
+    }
+    if (parts.size() > kShown) {
+        text += "; and " + std::to_string(parts.size() - kShown) + " more";
     }
     return text;
 }
