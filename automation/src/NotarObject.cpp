@@ -76,7 +76,8 @@ HRESULT request(Operation operation, IProp* prop, IResult** out) {
         // A plain request answers as sign() would: it refuses a key that is not RSA once the
         // certificate is checked, before any signature value.
         if (signing && !needsOptions && optioned != nullptr && shown.xml != nullptr &&
-            signedWithEllipticCurveKey(shown.xml, engineRequest.sigType())) {
+            signedWithEllipticCurveKey(shown.xml, engineRequest.sigType(),
+                                       engineRequest.record().cFileNames)) {
             refusedStatus = shown.status != nullptr ? shown.status : "";
             if (refusedStatus.size() > 2) {
                 refusedStatus[2] = 'X';

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include <notar2/EllipticSignature.h>
 #include <notar2/OutputFile.h>
 #include <notar2/ResultTexts.h>
 
@@ -73,52 +74,8 @@ constexpr const char kUsage[] =
 
 enum Option { kCheckCrl = 256, kStatusWindow, kIds, kTsa };
 
-// The code of sign() for a key whose handle it cannot use, an elliptic-curve key among them.
-constexpr int kKeyRefusedBySign = -5;
-
 // The engine's answer to a request its progress callback cancelled.
 constexpr int kCancelledByCaller = -64;
-
-// How often `text` holds an ECDSA method's URI.
-std::size_t ecdsaMethods(std::string_view text) {
-    constexpr std::string_view kEcdsa = "http://www.w3.org/2001/04/xmldsig-more#ecdsa-";
-    std::size_t count = 0;
-    for (std::size_t at = text.find(kEcdsa); at != std::string_view::npos;
-         at = text.find(kEcdsa, at + kEcdsa.size())) {
-        ++count;
-    }
-    return count;
-}
-
-// Whether the signature the engine just made is an ECDSA one.  The default request goes
-// through signWithOptions for its progress and cancel, and that export signs with
-// elliptic-curve keys, which sign() refuses: the tool keeps sign()'s answer for them.  The
-// new signature's SignedInfo comes first in a detached or enveloping answer.  An enveloped
-// one stands wherever its element is, among the document's other signatures: it is ECDSA
-// when the answer names an ECDSA method more often than the document did.
-bool signedWithEllipticKey(std::string_view document, int type, const std::string& source) {
-    const std::size_t methods = ecdsaMethods(document);
-    if (methods == 0) {
-        return false;
-    }
-    if (type != SIG_TYPE_ENVELOPED) {
-        constexpr std::string_view kMethod = "SignatureMethod Algorithm=\"";
-        const std::size_t at = document.find(kMethod);
-        return at != std::string_view::npos &&
-               ecdsaMethods(document.substr(at, kMethod.size() + 64)) == 1;
-    }
-    std::FILE* file = std::fopen(source.c_str(), "rb");
-    if (file == nullptr) {
-        return true;  // unread, the document cannot show the method was there before
-    }
-    std::string before;
-    char piece[1 << 16];
-    for (std::size_t got; (got = std::fread(piece, 1, sizeof piece, file)) > 0;) {
-        before.append(piece, got);
-    }
-    std::fclose(file);
-    return methods > ecdsaMethods(before);
-}
 
 // The digest names the engine takes, in lower case; nothing for any other.
 std::optional<std::string> digestName(std::string name) {
@@ -303,7 +260,7 @@ int runSign(int argc, char** argv) {
         signingOptions.progressContext = &progress;
         answer = engine.signWithOptions(prop, signingOptions);
         if (plain && answer.hasDocument &&
-            signedWithEllipticKey(answer.document(), type, fileNames)) {
+            signedWithEllipticCurveKey(answer.document(), type, fileNames.c_str())) {
             answer = EngineAnswer{};
             answer.code = kKeyRefusedBySign;
         }

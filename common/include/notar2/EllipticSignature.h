@@ -11,9 +11,11 @@ namespace notar2 {
 // sign()'s code for a key it cannot use.
 inline constexpr int kKeyRefusedBySign = -5;
 
-// True when the signature the engine made in `document` is ECDSA.  It is the document's first
-// SignatureMethod for a detached or enveloping request, and its last for an enveloped one
-// (`sigType` 1), which appends the signature to the chosen element.
-bool signedWithEllipticCurveKey(std::string_view document, int sigType);
+// True when the signature the engine made in `document` is ECDSA.  For a detached or
+// enveloping request it is the document's first SignatureMethod.  An enveloped one
+// (`sigType` 1) stands inside its element, perhaps before other signatures the document
+// already held: it is ECDSA when `document` names an ECDSA method more often than the signed
+// file `sourceFile` did.
+bool signedWithEllipticCurveKey(std::string_view document, int sigType, const char* sourceFile);
 
 }  // namespace notar2

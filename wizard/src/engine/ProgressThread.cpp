@@ -166,7 +166,7 @@ void ProgressThread::call(const char* function, const char* missingMessage,
             result = callWithOptions(request, &options);
             // A plain request answers as sign() would, which refuses a key that is not RSA.
             if (signing() && !needsOptions && result.xml != nullptr &&
-                signedWithEllipticCurveKey(result.xml, request.sigType)) {
+                signedWithEllipticCurveKey(result.xml, request.sigType, request.cFileNames)) {
                 result.error = kKeyRefusedBySign;
             }
         } else {
