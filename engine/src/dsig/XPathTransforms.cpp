@@ -45,6 +45,7 @@ using xercesc::XMLString;
 constexpr std::size_t kMaxExpressionLength = 4096;         // characters of one expression
 constexpr std::size_t kMaxTransformsPerReference = 5;      // in a reference that uses XPath
 constexpr std::size_t kMaxFilterExpressions = 10;          // XPath elements of one filter
+constexpr std::size_t kNodesPerSecond = 25000;             // more time for large documents
 constexpr int64_t kTimeBudgetMs = 10000;                   // all XPath of one verification
 constexpr std::size_t kMaxBytes = std::size_t{512} << 20;  // Xalan's memory, one evaluation
 constexpr std::size_t kMaxNodes = std::size_t{8} << 20;    // nodes of one result
@@ -57,25 +58,47 @@ int64_t nowMs() {
     return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-// The time budget: kTimeBudgetMs, or NOTAR2_XPATH_TIME_LIMIT_MS when it is a positive number
-// of milliseconds (a server may want less, a batch of large documents more).
-int64_t timeBudgetMs() {
-    const char* given = std::getenv("NOTAR2_XPATH_TIME_LIMIT_MS");
-    if (given == nullptr || *given == '\0') {
-        return kTimeBudgetMs;
+// Nodes (attributes included) of a document, for the time budget.
+std::size_t countNodes(const DOMNode* root) {
+    std::size_t count = 0;
+    std::vector<const DOMNode*> pending{root};
+    while (!pending.empty()) {
+        const DOMNode* node = pending.back();
+        pending.pop_back();
+        ++count;
+        if (const xercesc::DOMNamedNodeMap* attributes = node->getAttributes()) {
+            count += attributes->getLength();
+        }
+        for (const DOMNode* child = node->getFirstChild(); child != nullptr;
+             child = child->getNextSibling()) {
+            pending.push_back(child);
+        }
     }
-    char* end = nullptr;
-    const long long value = std::strtoll(given, &end, 10);
-    return *end == '\0' && value > 0 ? static_cast<int64_t>(value) : kTimeBudgetMs;
+    return count;
+}
+
+// The time budget: kTimeBudgetMs and kNodesPerSecond more for each second a large document
+// takes to be read by Xalan, or NOTAR2_XPATH_TIME_LIMIT_MS when it is a positive number of
+// milliseconds (a server may want less, a batch of large documents more).
+int64_t timeBudgetMs(const DOMDocument& document) {
+    const char* given = std::getenv("NOTAR2_XPATH_TIME_LIMIT_MS");
+    if (given != nullptr && *given != '\0') {
+        char* end = nullptr;
+        const long long value = std::strtoll(given, &end, 10);
+        if (*end == '\0' && value > 0) {
+            return static_cast<int64_t>(value);
+        }
+    }
+    return kTimeBudgetMs + static_cast<int64_t>(countNodes(&document) / kNodesPerSecond) * 1000;
 }
 
 // The XPath budget of one verification; its clock starts with the first evaluation.
 class Budget {
   public:
-    const Notar2XPathBudget& started() {
+    const Notar2XPathBudget& started(const DOMDocument& document) {
         if (!started_) {
             started_ = true;
-            budget_.totalMs = timeBudgetMs();
+            budget_.totalMs = timeBudgetMs(document);
             budget_.deadlineMs = nowMs() + budget_.totalMs;
         }
         return budget_;
@@ -310,15 +333,15 @@ class XPathTransformer final : public NodeSetTransformer {
         int code = NOTAR2_XPATH_OK;
         if (apex != nullptr) {
             const Notar2XPathQuery query = expression.query(document_, apex, true);
-            code = functions.evaluate(&query, &budget.started(), addNode, &m_XPathMap, why,
-                                      sizeof why);
+            code = functions.evaluate(&query, &budget.started(*document_), addNode, &m_XPathMap,
+                                      why, sizeof why);
         } else {
             // The expression runs over the whole document, then the input's nodes are kept.
             const Notar2XPathQuery query = expression.query(document_, document_, true);
             moduleInput();
             Intersection intersection{&m_XPathMap, &inputList_};
-            code = functions.evaluate(&query, &budget.started(), addNodeInInput, &intersection, why,
-                                      sizeof why);
+            code = functions.evaluate(&query, &budget.started(*document_), addNodeInInput,
+                                      &intersection, why, sizeof why);
         }
         check(code, why);
     }
@@ -332,8 +355,8 @@ class XPathTransformer final : public NodeSetTransformer {
         }
         const Notar2XPathInput in = moduleInput();
         char why[512] = "";
-        check(functions.filter(moduleSteps.data(), moduleSteps.size(), &in, &budget.started(),
-                               addNode, &m_XPathMap, why, sizeof why),
+        check(functions.filter(moduleSteps.data(), moduleSteps.size(), &in,
+                               &budget.started(*document_), addNode, &m_XPathMap, why, sizeof why),
               why);
     }
 };

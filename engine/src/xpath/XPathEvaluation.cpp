@@ -19,6 +19,7 @@
 #include <xalanc/XPath/XPathExecutionContextDefault.hpp>
 #include <xalanc/XPath/XPathFactoryDefault.hpp>
 #include <xalanc/XPath/XPathProcessorImpl.hpp>
+#include <xalanc/XalanDOM/XalanNamedNodeMap.hpp>
 #include <xalanc/XercesParserLiaison/XercesDOMSupport.hpp>
 #include <xalanc/XercesParserLiaison/XercesDocumentWrapper.hpp>
 #include <xalanc/XercesParserLiaison/XercesParserLiaison.hpp>
@@ -30,6 +31,7 @@
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLString.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -171,6 +173,31 @@ bool nameCharacter(char16_t c) {
            c == u'_' || c == u'-' || c == u'.' || c == u':' || c > 0x7f;
 }
 
+// True when the expression calls the function `name` (outside string literals).
+bool callsFunction(const std::u16string& expression, const std::u16string& name) {
+    char16_t quote = 0;
+    for (size_t i = 0; i < expression.size(); ++i) {
+        const char16_t c = expression[i];
+        if (quote != 0) {
+            quote = c == quote ? 0 : quote;
+        } else if (c == u'\'' || c == u'"') {
+            quote = c;
+        } else if (expression.compare(i, name.size(), name) == 0 &&
+                   (i == 0 || !nameCharacter(expression[i - 1]))) {
+            size_t next = i + name.size();
+            while (next < expression.size() &&
+                   (expression[next] == u' ' || expression[next] == u'\t' ||
+                    expression[next] == u'\n' || expression[next] == u'\r')) {
+                ++next;
+            }
+            if (next < expression.size() && expression[next] == u'(') {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 // The expression with each call of here() (outside string literals) prefixed.
 std::u16string prefixHere(const std::u16string& expression) {
     std::u16string result;
@@ -209,20 +236,39 @@ void evaluateInProcess(const Notar2XPathQuery& query, const Notar2XPathBudget& b
     const auto* document = static_cast<const xercesc::DOMDocument*>(query.document);
     xalanc::XercesParserLiaison liaison(memory);
     xalanc::XercesDOMSupport support(liaison);
-    xalanc::XalanDocument* wrapped = liaison.createDocument(document, false, true, true);
+    // The whole wrapper tree, without the maps from Xerces nodes to it unless id() needs them
+    // (it finds the Xerces element first): filling them costs more than most evaluations.
+    // Results are mapped back from each wrapper node itself.
+    const bool maps = callsFunction(reinterpret_cast<const XMLCh*>(query.expression), u"id");
+    xalanc::XalanDocument* wrapped = liaison.createDocument(document, false, true, maps);
     xalanc::XercesDocumentWrapper* wrapper = liaison.mapDocumentToWrapper(wrapped);
+    auto toDom = [&](xalanc::XalanNode* node) -> const DOMNode* {
+        return node == wrapped ? static_cast<const DOMNode*>(document) : wrapper->mapNode(node);
+    };
+    // The wrapper node of a Xerces node, found by a walk: needed for two nodes at most.
     auto toXalan = [&](const void* node) -> xalanc::XalanNode* {
-        if (node == nullptr) {
-            return nullptr;
-        }
         const auto* domNode = static_cast<const DOMNode*>(node);
-        if (domNode == document) {
-            return wrapped;
+        if (domNode == nullptr || domNode->getOwnerDocument() != document) {
+            return domNode == document ? wrapped : nullptr;
         }
-        if (domNode->getOwnerDocument() != document) {
-            return nullptr;
+        std::vector<xalanc::XalanNode*> pending{wrapped};
+        while (!pending.empty()) {
+            xalanc::XalanNode* candidate = pending.back();
+            pending.pop_back();
+            if (toDom(candidate) == domNode) {
+                return candidate;
+            }
+            if (const xalanc::XalanNamedNodeMap* attributes = candidate->getAttributes()) {
+                for (xalanc::XalanSize_t a = 0; a < attributes->getLength(); ++a) {
+                    pending.push_back(attributes->item(a));
+                }
+            }
+            for (xalanc::XalanNode* child = candidate->getFirstChild(); child != nullptr;
+                 child = child->getNextSibling()) {
+                pending.push_back(child);
+            }
         }
-        return wrapper->mapNode(static_cast<const DOMNode*>(node));
+        return nullptr;
     };
     xalanc::XalanNode* context = toXalan(query.context);
     if (context == nullptr) {
@@ -239,13 +285,7 @@ void evaluateInProcess(const Notar2XPathQuery& query, const Notar2XPathBudget& b
                                                  HereFunction(here));
     }
 
-    std::u16string expression = prefixHere(reinterpret_cast<const XMLCh*>(query.expression));
-    if (query.predicate != 0) {
-        expression =
-            u"(descendant-or-self::node() | descendant-or-self::node()/attribute::* | "
-            u"descendant-or-self::node()/namespace::*)[" +
-            expression + u"]";
-    }
+    const std::u16string expression = prefixHere(reinterpret_cast<const XMLCh*>(query.expression));
     xalanc::XPathProcessorImpl processor(memory);
     xalanc::XPathFactoryDefault factory(memory);
     xalanc::XPathConstructionContextDefault construction(memory);
@@ -253,6 +293,40 @@ void evaluateInProcess(const Notar2XPathQuery& query, const Notar2XPathBudget& b
     processor.initXPath(*path, construction,
                         xalanc::XalanDOMString(expression.c_str(), memory, expression.size()),
                         namespaces);
+    if (query.predicate != 0) {
+        // The XPath transform's node set: every node at or below the context node, with the
+        // attributes and namespace declarations (namespaces are expanded onto every element)
+        // of each element, for which the expression is true.  Asking each node in document
+        // order costs as much as the expression; the set written as one union expression
+        // costs Xalan a sort that grows with the square of the document.
+        std::vector<xalanc::XalanNode*> pending{context};
+        auto test = [&](xalanc::XalanNode* node) {
+            if (path->execute(node, namespaces, execution)->boolean(execution)) {
+                if (nodes.size() >= budget.maxNodes) {
+                    throw LimitReached{"The XPath result exceeded its limit of " +
+                                       std::to_string(budget.maxNodes) + " nodes"};
+                }
+                nodes.push_back(toDom(node));
+            }
+        };
+        while (!pending.empty()) {
+            xalanc::XalanNode* node = pending.back();
+            pending.pop_back();
+            test(node);
+            if (const xalanc::XalanNamedNodeMap* attributes = node->getAttributes()) {
+                for (xalanc::XalanSize_t a = 0; a < attributes->getLength(); ++a) {
+                    test(attributes->item(a));
+                }
+            }
+            const std::size_t first = pending.size();
+            for (xalanc::XalanNode* child = node->getFirstChild(); child != nullptr;
+                 child = child->getNextSibling()) {
+                pending.push_back(child);
+            }
+            std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(first), pending.end());
+        }
+        return;
+    }
     const xalanc::XObjectPtr result = path->execute(context, namespaces, execution);
     if (result->getType() != xalanc::XObject::eTypeNodeSet) {
         throw std::runtime_error("The XPath expression does not give a node set");
@@ -265,8 +339,7 @@ void evaluateInProcess(const Notar2XPathQuery& query, const Notar2XPathBudget& b
     nodes.reserve(list.getLength());
     for (xalanc::NodeRefListBase::size_type i = 0; i < list.getLength(); ++i) {
         xalanc::XalanNode* item = list.item(i);
-        nodes.push_back(item == wrapped ? static_cast<const DOMNode*>(document)
-                                        : wrapper->mapNode(item));
+        nodes.push_back(toDom(item));
     }
 }
 
