@@ -561,15 +561,29 @@ void supplyXPathTransforms(DSIGSignature& signature) {
 }
 
 XPointerTransformsHidden::XPointerTransformsHidden(const DOMElement& signature) {
+    // The transforms of references only, those of SignedInfo and of manifests in Objects: the
+    // library runs a RetrievalMethod's transforms itself, and must go on refusing what it does
+    // not know there.  Direct children only, so that large Objects are not walked.
     const XMLCh* dsig = DSIGConstants::s_unicodeStrURIDSIG;
+    std::vector<DOMElement*> references;
     for (DOMElement* signedInfo : childElements(&signature, dsig, "SignedInfo")) {
         for (DOMElement* reference : childElements(signedInfo, dsig, "Reference")) {
-            for (DOMElement* list : childElements(reference, dsig, "Transforms")) {
-                for (DOMElement* transform : childElements(list, dsig, "Transform")) {
-                    if (algorithmOf(transform) == kXPointerTransform) {
-                        transform->setAttribute(u"Algorithm", XmlText(URI_ID_ENVELOPE));
-                        hidden_.push_back(transform);
-                    }
+            references.push_back(reference);
+        }
+    }
+    for (DOMElement* object : childElements(&signature, dsig, "Object")) {
+        for (DOMElement* manifest : childElements(object, dsig, "Manifest")) {
+            for (DOMElement* reference : childElements(manifest, dsig, "Reference")) {
+                references.push_back(reference);
+            }
+        }
+    }
+    for (DOMElement* reference : references) {
+        for (DOMElement* list : childElements(reference, dsig, "Transforms")) {
+            for (DOMElement* transform : childElements(list, dsig, "Transform")) {
+                if (algorithmOf(transform) == kXPointerTransform) {
+                    transform->setAttribute(u"Algorithm", XmlText(URI_ID_ENVELOPE));
+                    hidden_.push_back(transform);
                 }
             }
         }
