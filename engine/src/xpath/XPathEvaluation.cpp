@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -28,11 +29,13 @@
 #include <xercesc/dom/DOMElement.hpp>
 #include <xercesc/dom/DOMNamedNodeMap.hpp>
 #include <xercesc/dom/DOMNode.hpp>
+#include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLString.hpp>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -366,12 +369,50 @@ bool writeAll(int fd, const void* data, size_t size) {
     return true;
 }
 
+std::string memoryLimitMessage(const Notar2XPathBudget& budget) {
+    return "The XPath evaluation exceeded its memory limit of " +
+           std::to_string(budget.maxBytes / (1024 * 1024)) + " MB";
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define NOTAR2_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define NOTAR2_SANITIZED 1
+#endif
+#endif
+
+// Not all of Xalan's memory passes its memory manager (strings do not): the child's address
+// space is capped at what it maps now plus the budget, so that any allocation past it fails.
+// Sanitizers reserve terabytes of address space up front and are left alone.
+void capAddressSpace(size_t budget) {
+#ifndef NOTAR2_SANITIZED
+    unsigned long pages = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%lu", &pages) != 1) {
+            pages = 0;
+        }
+        std::fclose(statm);
+    }
+    if (pages == 0) {
+        return;
+    }
+    const rlim_t limit =
+        static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + budget;
+    const rlimit cap{limit, limit};
+    ::setrlimit(RLIMIT_AS, &cap);
+#else
+    (void)budget;
+#endif
+}
+
 [[noreturn]] void evaluateInChild(const Notar2XPathQuery& query, const Notar2XPathBudget& budget,
                                   int fd) {
     std::vector<const DOMNode*> nodes;
     int32_t code = NOTAR2_XPATH_OK;
     std::string message;
     try {
+        capAddressSpace(budget.maxBytes);
         evaluateInProcess(query, budget, nodes);
     } catch (const LimitReached& limit) {
         code = NOTAR2_XPATH_LIMIT;
@@ -381,7 +422,10 @@ bool writeAll(int fd, const void* data, size_t size) {
         message = "XPath error: " + utf8(error.getMessage().c_str(), error.getMessage().length());
     } catch (const std::bad_alloc&) {
         code = NOTAR2_XPATH_LIMIT;
-        message = "The XPath evaluation ran out of memory";
+        message = memoryLimitMessage(budget);
+    } catch (const xercesc::OutOfMemoryException&) {
+        code = NOTAR2_XPATH_LIMIT;
+        message = memoryLimitMessage(budget);
     } catch (const std::exception& error) {
         code = NOTAR2_XPATH_FAILED;
         message = error.what();
