@@ -330,10 +330,12 @@ TEST_F(VerifyTest, HostileDocumentsFailCleanly) {
                        "select=\"document('file:///etc/passwd')\"/></xsl:template></xsl:stylesheet>"
                        "</ds:Transform>"),
          -10},
+        // Evaluated within the XPath limits (XPathVerifyTest); the transform added changes
+        // SignedInfo, so the value does not verify.
         {"XPath transform",
          withTransform("<ds:Transform Algorithm=\"http://www.w3.org/TR/1999/REC-xpath-19991116\">"
                        "<ds:XPath>count(//. | //@*) &gt; 0</ds:XPath></ds:Transform>"),
-         -10},
+         -12},
     };
     ASSERT_NE(outsideReference.find("file://" + outside.string()), std::string::npos);
     ASSERT_NE(text.find("<a Id=\"data1\">alpha</a><b>beta</b>"), std::string::npos);
