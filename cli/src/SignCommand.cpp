@@ -248,14 +248,14 @@ int runSign(int argc, char** argv) {
     const bool plain = digest == "sha1" && profile.empty();
     const Interruption interruption;
     ProgressLine progress(!quiet && ::isatty(STDERR_FILENO) == 1);
+    NOTAR_OPTIONS signingOptions;
+    std::memset(&signingOptions, 0, sizeof signingOptions);
+    signingOptions.cbSize = sizeof signingOptions;
+    signingOptions.digestAlgorithm = digest.c_str();
+    signingOptions.profile = profile.empty() ? nullptr : profile.c_str();
+    signingOptions.timestampUrl = tsa ? tsa->c_str() : nullptr;
     EngineAnswer answer;
     if (engine.offersProgress()) {
-        NOTAR_OPTIONS signingOptions;
-        std::memset(&signingOptions, 0, sizeof signingOptions);
-        signingOptions.cbSize = sizeof signingOptions;
-        signingOptions.digestAlgorithm = digest.c_str();
-        signingOptions.profile = profile.empty() ? nullptr : profile.c_str();
-        signingOptions.timestampUrl = tsa ? tsa->c_str() : nullptr;
         signingOptions.progress = ProgressLine::callback;
         signingOptions.progressContext = &progress;
         answer = engine.signWithOptions(prop, signingOptions);
@@ -273,12 +273,6 @@ int runSign(int argc, char** argv) {
                      NOTAR2_LIBRARY_NAME, NOTAR2_SIGNWITHOPTIONS_SYMBOL);
         return kExitEngineMissing;
     } else {
-        NOTAR_OPTIONS signingOptions;
-        std::memset(&signingOptions, 0, sizeof signingOptions);
-        signingOptions.cbSize = sizeof signingOptions;
-        signingOptions.digestAlgorithm = digest.c_str();
-        signingOptions.profile = profile.empty() ? nullptr : profile.c_str();
-        signingOptions.timestampUrl = tsa ? tsa->c_str() : nullptr;
         answer = engine.signWithOptions(prop, signingOptions);
     }
     progress.clear();

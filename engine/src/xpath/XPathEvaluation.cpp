@@ -176,8 +176,10 @@ bool nameCharacter(char16_t c) {
            c == u'_' || c == u'-' || c == u'.' || c == u':' || c > 0x7f;
 }
 
-// True when the expression calls the function `name` (outside string literals).
-bool callsFunction(const std::u16string& expression, const std::u16string& name) {
+// Where the expression calls the function `name`, outside string literals: the offsets of
+// the name in each call.
+std::vector<size_t> functionCalls(const std::u16string& expression, const std::u16string& name) {
+    std::vector<size_t> calls;
     char16_t quote = 0;
     for (size_t i = 0; i < expression.size(); ++i) {
         const char16_t c = expression[i];
@@ -194,41 +196,28 @@ bool callsFunction(const std::u16string& expression, const std::u16string& name)
                 ++next;
             }
             if (next < expression.size() && expression[next] == u'(') {
-                return true;
+                calls.push_back(i);
             }
         }
     }
-    return false;
+    return calls;
+}
+
+bool callsFunction(const std::u16string& expression, const std::u16string& name) {
+    return !functionCalls(expression, name).empty();
 }
 
 // The expression with each call of here() (outside string literals) prefixed.
 std::u16string prefixHere(const std::u16string& expression) {
     std::u16string result;
-    const std::u16string name = u"here";
-    char16_t quote = 0;
-    for (size_t i = 0; i < expression.size(); ++i) {
-        const char16_t c = expression[i];
-        if (quote != 0) {
-            quote = c == quote ? 0 : quote;
-        } else if (c == u'\'' || c == u'"') {
-            quote = c;
-        } else if (expression.compare(i, name.size(), name) == 0 &&
-                   (i == 0 || !nameCharacter(expression[i - 1]))) {
-            size_t next = i + name.size();
-            while (next < expression.size() &&
-                   (expression[next] == u' ' || expression[next] == u'\t' ||
-                    expression[next] == u'\n' || expression[next] == u'\r')) {
-                ++next;
-            }
-            if (next < expression.size() && expression[next] == u'(' &&
-                (i + name.size() == expression.size() ||
-                 !nameCharacter(expression[i + name.size()]))) {
-                result += kHerePrefix;
-                result += u':';
-            }
-        }
-        result += c;
+    size_t from = 0;
+    for (const size_t call : functionCalls(expression, u"here")) {
+        result.append(expression, from, call - from);
+        result += kHerePrefix;
+        result += u':';
+        from = call;
     }
+    result.append(expression, from, std::u16string::npos);
     return result;
 }
 
