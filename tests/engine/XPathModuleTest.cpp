@@ -80,7 +80,7 @@ TEST_F(XPathModuleLifecycleTest, FailuresAreReportedNotFatal) {
         {"another library", (scratch_.path() / "foreign/").string(),
          "has no " NOTAR2_XPATH_MODULE_SYMBOL},
         {"another version", NOTAR2_OTHER_XPATH_DIR "/",
-         " is version 3, the engine needs version 2"},
+         " is version 4, the engine needs version 3"},
     };
     startEngine();
     for (const Case& c : cases) {

@@ -1,11 +1,16 @@
 // XPath in verification through the engine's verifySignature export: signatures made by
 // xmlsec1 with the XPath transform, XPath Filter 2.0 and XPointer verify, and fail once what
-// they cover is changed; hostile expressions are refused by the XPath limits, after which the
-// engine verifies as before.
+// they cover is changed; hostile expressions are refused by the XPath limits, or stopped by a
+// cancel from the progress callback, after which the engine verifies as before.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "SigningTest.h"
@@ -26,6 +31,40 @@ std::string transform(const std::string& algorithm, const std::string& content =
 std::string xpathTransform(const std::string& expression) {
     return transform("http://www.w3.org/TR/1999/REC-xpath-19991116",
                      "<ds:XPath>" + expression + "</ds:XPath>");
+}
+
+// Nested counts over every node: with a few thousand nodes, hours of evaluation.
+const char* const kNestedCounts =
+    "count(//node()[count(//node()[count(//node()) &gt; 0]) &gt; 0]) &gt; 0";
+
+// The processes whose parent is this one, zombies included.
+std::vector<pid_t> childProcesses() {
+    std::vector<pid_t> children;
+    const std::string self = std::to_string(::getpid());
+    std::error_code error;
+    for (fs::directory_iterator entry("/proc", error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        std::ifstream stat(entry->path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        // "pid (name) state ppid ...": the name may hold spaces and parentheses.
+        const std::size_t nameEnd = line.rfind(')');
+        if (nameEnd == std::string::npos) {
+            continue;
+        }
+        std::istringstream fields(line.substr(nameEnd + 1));
+        std::string state;
+        std::string parent;
+        fields >> state >> parent;
+        if (parent == self) {
+            children.push_back(static_cast<pid_t>(std::stol(name)));
+        }
+    }
+    return children;
 }
 
 const std::string kEnveloped = transform("http://www.w3.org/2000/09/xmldsig#enveloped-signature");
@@ -72,12 +111,23 @@ class XPathVerifyTest : public SigningTest {
         std::string status;
         std::string message;
     };
-    Verdict verifyText(const std::string& text) {
+    Verdict verifyText(const std::string& text, const NOTAR_OPTIONS* options = nullptr) {
         const fs::path file = scratch_.write("to-verify.xml", text);
         const NOTAR_PROP prop = makeRequest(file.c_str(), 0);
-        const EngineResult result = engine_.verify(prop);
+        const EngineResult result =
+            options != nullptr ? engine_.verifyWithOptions(prop, options) : engine_.verify(prop);
         return {result.error(), result.status() != nullptr ? result.status() : "",
                 engine_.errorMessage()};
+    }
+
+    // A document of 1,500 elements signed with an XPath transform that keeps all but the
+    // signature.
+    std::string largeBenignSignature() {
+        std::string body;
+        for (int i = 0; i < 1500; ++i) {
+            body += "<i>" + std::to_string(i) + "</i>";
+        }
+        return xmlsecSign(signedDocumentTemplate(body, "", kNotSignature));
     }
 };
 
@@ -142,11 +192,7 @@ TEST_F(XPathVerifyTest, SignaturesWithXPathVerifyAndChangesAreFound) {
 
 TEST_F(XPathVerifyTest, HostileExpressionsAreRefusedByTheLimits) {
     // A few thousand nodes, enough for an expression of nested counts to run for hours.
-    std::string body;
-    for (int i = 0; i < 1500; ++i) {
-        body += "<i>" + std::to_string(i) + "</i>";
-    }
-    const std::string benign = xmlsecSign(signedDocumentTemplate(body, "", kNotSignature));
+    const std::string benign = largeBenignSignature();
     ASSERT_EQ(verifyText(benign).error, 1);
     const std::string expression = "not(ancestor-or-self::ds:Signature)";
 
@@ -156,9 +202,7 @@ TEST_F(XPathVerifyTest, HostileExpressionsAreRefusedByTheLimits) {
         const char* message;
     };
     const Case kCases[] = {
-        {"nested counts over every node",
-         replaced(benign, expression,
-                  "count(//node()[count(//node()[count(//node()) &gt; 0]) &gt; 0]) &gt; 0"),
+        {"nested counts over every node", replaced(benign, expression, kNestedCounts),
          "exceeded its time limit of 3000 ms"},
         {"an expression of 5000 characters",
          replaced(benign, expression, expression + std::string(4960, ' ')),
@@ -179,6 +223,68 @@ TEST_F(XPathVerifyTest, HostileExpressionsAreRefusedByTheLimits) {
         EXPECT_EQ(next.error, 1) << next.message;
         EXPECT_EQ(next.status, "111X");
     }
+}
+
+// The callback is asked while the evaluating child runs; its cancel ends the child at once,
+// not at the time limit, and the request answers -64 with nothing.
+TEST_F(XPathVerifyTest, CancelFromTheCallbackStopsTheRunningEvaluation) {
+    const std::string benign = largeBenignSignature();
+    const std::string hostile =
+        replaced(benign, "not(ancestor-or-self::ds:Signature)", kNestedCounts);
+    // Far beyond the test's run: only the cancel can end the evaluation in time.
+    setenv("NOTAR2_XPATH_TIME_LIMIT_MS", "600000", 1);
+    ASSERT_TRUE(childProcesses().empty());
+
+    // Counts the reports of the verifying phase and cancels from the first one that finds an
+    // evaluating child alive, unless told never to cancel.
+    struct Watcher {
+        bool cancel;
+        int verifyingReports = 0;
+        bool sawEvaluation = false;
+
+        static int callback(void* context, std::uint64_t, std::uint64_t, int phase) {
+            auto& self = *static_cast<Watcher*>(context);
+            if (phase != NOTAR_PHASE_VERIFYING) {
+                return 0;
+            }
+            ++self.verifyingReports;
+            if (childProcesses().empty()) {
+                return 0;
+            }
+            self.sawEvaluation = true;
+            return self.cancel ? 1 : 0;
+        }
+        NOTAR_OPTIONS options() {
+            NOTAR_OPTIONS record{};
+            record.cbSize = sizeof record;
+            record.progress = &Watcher::callback;
+            record.progressContext = this;
+            return record;
+        }
+    };
+
+    Watcher cancelling{true};
+    const NOTAR_OPTIONS cancelOptions = cancelling.options();
+    const fs::path file = scratch_.write("to-verify.xml", hostile);
+    const EngineResult result =
+        engine_.verifyWithOptions(makeRequest(file.c_str(), 0), &cancelOptions);
+    EXPECT_EQ(result.error(), -64) << engine_.errorMessage();
+    EXPECT_EQ(result.xml(), nullptr);
+    EXPECT_EQ(result.status(), nullptr);
+    EXPECT_EQ(engine_.errorMessage(), "Cancelled by the caller");
+    EXPECT_TRUE(cancelling.sawEvaluation);
+    // The child was killed and reaped: no process, not even a zombie, is left.
+    EXPECT_TRUE(childProcesses().empty());
+
+    // The next request, with a callback that never cancels, verifies as before.
+    setenv("NOTAR2_XPATH_TIME_LIMIT_MS", "3000", 1);
+    Watcher watching{false};
+    const NOTAR_OPTIONS watchOptions = watching.options();
+    const Verdict next = verifyText(benign, &watchOptions);
+    EXPECT_EQ(next.error, 1) << next.message;
+    EXPECT_EQ(next.status, "111X");
+    EXPECT_GE(watching.verifyingReports, 1);
+    EXPECT_TRUE(childProcesses().empty());
 }
 
 }  // namespace

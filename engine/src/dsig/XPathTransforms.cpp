@@ -28,6 +28,7 @@
 #include <utility>
 
 #include "dsig/TransformParts.h"
+#include "runtime/Progress.h"
 #include "runtime/XPathModule.h"
 #include "xml/XmlText.h"
 
@@ -92,6 +93,10 @@ int64_t timeBudgetMs(const DOMDocument& document) {
     return kTimeBudgetMs + static_cast<int64_t>(countNodes(&document) / kNodesPerSecond) * 1000;
 }
 
+// Asked by the module while an evaluation runs: the request's progress is reported as it
+// stands, and a cancel stops the evaluation.
+int pollProgress(void* progress) { return static_cast<Progress*>(progress)->tick() ? 0 : 1; }
+
 // The XPath budget of one verification; its clock starts with the first evaluation.
 class Budget {
   public:
@@ -100,13 +105,17 @@ class Budget {
             started_ = true;
             budget_.totalMs = timeBudgetMs(document);
             budget_.deadlineMs = nowMs() + budget_.totalMs;
+            // Without a progress callback there is nothing to ask.
+            Progress* progress = Progress::current();
+            budget_.poll = progress != nullptr ? pollProgress : nullptr;
+            budget_.pollContext = progress;
         }
         return budget_;
     }
 
   private:
     bool started_ = false;
-    Notar2XPathBudget budget_{0, kTimeBudgetMs, kMaxBytes, kMaxNodes};
+    Notar2XPathBudget budget_{0, kTimeBudgetMs, kMaxBytes, kMaxNodes, nullptr, nullptr};
 };
 
 [[noreturn]] void refuse(const std::string& message) {
@@ -311,8 +320,12 @@ class NodeSetTransformer : public TXFMBase {
         return {apex, apex != nullptr ? nullptr : memberOf,
                 apex != nullptr ? nullptr : &inputList_};
     }
-    static void check(int code, const char* why) {
-        if (code != NOTAR2_XPATH_OK) {
+    // A cancelled evaluation leaves an empty node set: the library's chain ends without an
+    // exception through it, and the request answers -64 once the library returns.
+    void check(int code, const char* why) {
+        if (code == NOTAR2_XPATH_CANCELLED && progressCancelled()) {
+            m_XPathMap.clear();
+        } else if (code != NOTAR2_XPATH_OK) {
             refuse(why);
         }
     }
@@ -327,6 +340,9 @@ class XPathTransformer final : public NodeSetTransformer {
 
     // The XPath transform: every input node for which the expression is true.
     void evaluate(const Expression& expression, Budget& budget) {
+        if (progressCancelled()) {
+            return;  // an empty node set, as after a cancelled evaluation
+        }
         const Notar2XPathModule& functions = module();
         const DOMNode* apex = inputApex();
         char why[512] = "";
@@ -348,6 +364,9 @@ class XPathTransformer final : public NodeSetTransformer {
 
     // XPath Filter 2.0 and XPointer: the steps applied to the document, within the input.
     void filter(const std::vector<std::pair<const Expression*, int>>& steps, Budget& budget) {
+        if (progressCancelled()) {
+            return;
+        }
         const Notar2XPathModule& functions = module();
         std::vector<Notar2XPathFilterStep> moduleSteps;
         for (const auto& [expression, operation] : steps) {

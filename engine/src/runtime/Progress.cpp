@@ -58,6 +58,13 @@ bool Progress::end() {
     return report();
 }
 
+bool Progress::tick() {
+    if (cancelled_) {
+        return false;
+    }
+    return maybeReport();
+}
+
 void Progress::check() const {
     if (cancelled_) {
         throw RequestCancelled();

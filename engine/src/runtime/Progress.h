@@ -57,6 +57,10 @@ class Progress {
     // The phase ended: done == total reported when the total is known.  False once the
     // request is cancelled.
     bool end();
+    // Nothing more done, but work goes on where it cannot be counted (an XPath evaluation):
+    // the phase as it stands is reported when a report is due.  False once the request is
+    // cancelled.
+    bool tick();
     // Throws RequestCancelled once the request is cancelled.
     void check() const;
 

@@ -54,6 +54,12 @@ struct LimitReached {
     std::string what;
 };
 
+// The caller asked to stop while the filter walked the document.
+struct Stopped {};
+
+constexpr int64_t kPollEveryMs = 100;
+const char* const kCancelledMessage = "The XPath evaluation was cancelled";
+
 int64_t nowMs() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -436,7 +442,8 @@ void capAddressSpace(size_t budget) {
 
 // Xalan's evaluation cannot be interrupted from outside, and a hostile expression can keep it
 // busy for hours: it runs in a child process, which shares the parent's tree (and so its node
-// addresses) for free, and which is killed when the deadline passes.
+// addresses) for free, and which is killed when the deadline passes or the caller's poll
+// function asks to stop.
 int evaluate(const Notar2XPathQuery& query, const Notar2XPathBudget& budget, Notar2XPathNodeFn add,
              void* sink, std::string& why) {
     if (nowMs() >= budget.deadlineMs) {
@@ -463,14 +470,26 @@ int evaluate(const Notar2XPathQuery& query, const Notar2XPathBudget& budget, Not
 
     std::vector<unsigned char> received;
     bool late = false;
+    bool cancelled = false;
+    // With a poll function the wait is cut in tenths of a second, to ask it between them.
+    const int64_t slice = budget.poll != nullptr ? kPollEveryMs : 1000;
+    int64_t nextPoll = nowMs() + kPollEveryMs;
     for (;;) {
-        const int64_t left = budget.deadlineMs - nowMs();
+        const int64_t now = nowMs();
+        if (budget.poll != nullptr && now >= nextPoll) {
+            nextPoll = now + kPollEveryMs;
+            if (budget.poll(budget.pollContext) != 0) {
+                cancelled = true;
+                break;
+            }
+        }
+        const int64_t left = budget.deadlineMs - now;
         if (left <= 0) {
             late = true;
             break;
         }
         pollfd wait{pipeEnds[0], POLLIN, 0};
-        const int ready = ::poll(&wait, 1, static_cast<int>(left > 1000 ? 1000 : left));
+        const int ready = ::poll(&wait, 1, static_cast<int>(left > slice ? slice : left));
         if (ready < 0 && errno == EINTR) {
             continue;
         }
@@ -488,11 +507,15 @@ int evaluate(const Notar2XPathQuery& query, const Notar2XPathBudget& budget, Not
         received.insert(received.end(), buffer, buffer + count);
     }
     ::close(pipeEnds[0]);
-    if (late) {
+    if (late || cancelled) {
         ::kill(child, SIGKILL);
     }
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (cancelled) {
+        why = kCancelledMessage;
+        return NOTAR2_XPATH_CANCELLED;
     }
     if (late) {
         why = timeLimitMessage(budget);
@@ -601,8 +624,17 @@ class FilterWalk {
     }
 
     void visit(const DOMNode* node, size_t depth) {
-        if ((++visited_ & 0xfff) == 0 && nowMs() >= budget_.deadlineMs) {
-            throw LimitReached{timeLimitMessage(budget_)};
+        if ((++visited_ & 0xfff) == 0) {
+            const int64_t now = nowMs();
+            if (now >= budget_.deadlineMs) {
+                throw LimitReached{timeLimitMessage(budget_)};
+            }
+            if (budget_.poll != nullptr && now >= nextPoll_) {
+                nextPoll_ = now + kPollEveryMs;
+                if (budget_.poll(budget_.pollContext) != 0) {
+                    throw Stopped{};
+                }
+            }
         }
         bool kept = true;
         for (size_t s = 0; s < sets_.size(); ++s) {
@@ -641,6 +673,7 @@ class FilterWalk {
     void* sink_;
     std::vector<size_t> depthIn_;
     uint64_t visited_ = 0;
+    int64_t nextPoll_ = nowMs() + kPollEveryMs;
 };
 
 }  // namespace
@@ -670,6 +703,9 @@ int filter(const Notar2XPathFilterStep* steps, size_t count, const Notar2XPathIn
     } catch (const LimitReached& limit) {
         why = limit.what;
         return NOTAR2_XPATH_LIMIT;
+    } catch (const Stopped&) {
+        why = kCancelledMessage;
+        return NOTAR2_XPATH_CANCELLED;
     }
     return NOTAR2_XPATH_OK;
 }

@@ -26,7 +26,7 @@ extern "C" {
 #define NOTAR2_XPATH_LIBRARY_NAME "libnotar2xpath.so"
 #define NOTAR2_XPATH_MODULE_SYMBOL "notar2_xpath_module"
 /* The engine takes a module of this version only: the two are built and installed together. */
-#define NOTAR2_XPATH_MODULE_VERSION 2
+#define NOTAR2_XPATH_MODULE_VERSION 3
 
 /* Results of start, evaluate and filter. */
 #define NOTAR2_XPATH_OK 0
@@ -35,6 +35,12 @@ extern "C" {
 #define NOTAR2_XPATH_FAILED 2
 /* A limit of Notar2XPathBudget was reached; the message names it. */
 #define NOTAR2_XPATH_LIMIT 3
+/* The budget's poll function asked to stop, and the evaluation was ended. */
+#define NOTAR2_XPATH_CANCELLED 4
+
+/* Called on the caller's thread about every tenth of a second while an evaluation runs;
+ * nonzero stops it. */
+typedef int (*Notar2XPathPollFn)(void* context);
 
 /* What one request may spend on XPath, shared by all its evaluations. */
 typedef struct Notar2XPathBudget {
@@ -46,6 +52,9 @@ typedef struct Notar2XPathBudget {
     size_t maxBytes;
     /* Nodes one result may hold. */
     size_t maxNodes;
+    /* Null, or asked while evaluations run whether the caller wants them stopped. */
+    Notar2XPathPollFn poll;
+    void* pollContext;
 } Notar2XPathBudget;
 
 /* One XPath 1.0 expression over a Xerces document. */
@@ -98,8 +107,8 @@ typedef struct Notar2XPathModule {
 
     /* Evaluates one expression within the budget and gives each node of its result to
      * add(sink, node).  The document is only read.  Returns NOTAR2_XPATH_OK, or
-     * NOTAR2_XPATH_FAILED or NOTAR2_XPATH_LIMIT with a message in `why`; then some nodes
-     * may have been given already. */
+     * NOTAR2_XPATH_FAILED, NOTAR2_XPATH_LIMIT or NOTAR2_XPATH_CANCELLED with a message in
+     * `why`; then some nodes may have been given already. */
     int (*evaluate)(const Notar2XPathQuery* query, const Notar2XPathBudget* budget,
                     Notar2XPathNodeFn add, void* sink, char* why, size_t whySize);
 
