@@ -225,66 +225,87 @@ TEST_F(XPathVerifyTest, HostileExpressionsAreRefusedByTheLimits) {
     }
 }
 
+// Counts the reports of the verifying phase and cancels from the first one that finds an
+// evaluating child alive, unless told never to cancel.
+struct Watcher {
+    bool cancel;
+    int verifyingReports = 0;
+    bool sawEvaluation = false;
+
+    static int callback(void* context, std::uint64_t, std::uint64_t, int phase) {
+        auto& self = *static_cast<Watcher*>(context);
+        if (phase != NOTAR_PHASE_VERIFYING) {
+            return 0;
+        }
+        ++self.verifyingReports;
+        if (childProcesses().empty()) {
+            return 0;
+        }
+        self.sawEvaluation = true;
+        return self.cancel ? 1 : 0;
+    }
+    NOTAR_OPTIONS options() {
+        NOTAR_OPTIONS record{};
+        record.cbSize = sizeof record;
+        record.progress = &Watcher::callback;
+        record.progressContext = this;
+        return record;
+    }
+};
+
 // The callback is asked while the evaluating child runs; its cancel ends the child at once,
 // not at the time limit, and the request answers -64 with nothing.
 TEST_F(XPathVerifyTest, CancelFromTheCallbackStopsTheRunningEvaluation) {
-    const std::string benign = largeBenignSignature();
-    const std::string hostile =
-        replaced(benign, "not(ancestor-or-self::ds:Signature)", kNestedCounts);
-    // Far beyond the test's run: only the cancel can end the evaluation in time.
-    setenv("NOTAR2_XPATH_TIME_LIMIT_MS", "600000", 1);
-    ASSERT_TRUE(childProcesses().empty());
-
-    // Counts the reports of the verifying phase and cancels from the first one that finds an
-    // evaluating child alive, unless told never to cancel.
-    struct Watcher {
-        bool cancel;
-        int verifyingReports = 0;
-        bool sawEvaluation = false;
-
-        static int callback(void* context, std::uint64_t, std::uint64_t, int phase) {
-            auto& self = *static_cast<Watcher*>(context);
-            if (phase != NOTAR_PHASE_VERIFYING) {
-                return 0;
-            }
-            ++self.verifyingReports;
-            if (childProcesses().empty()) {
-                return 0;
-            }
-            self.sawEvaluation = true;
-            return self.cancel ? 1 : 0;
-        }
-        NOTAR_OPTIONS options() {
-            NOTAR_OPTIONS record{};
-            record.cbSize = sizeof record;
-            record.progress = &Watcher::callback;
-            record.progressContext = this;
-            return record;
-        }
+    const std::string filter2 = "http://www.w3.org/2002/06/xmldsig-filter2";
+    struct Case {
+        const char* name;
+        std::string transforms;
+        const char* expression;  // replaced by a hostile one once signed
+        const char* hostile;
     };
+    const Case kCases[] = {
+        {"XPath transform", kNotSignature, "not(ancestor-or-self::ds:Signature)", kNestedCounts},
+        {"XPath Filter 2.0",
+         transform(filter2, "<dsig-xpath:XPath xmlns:dsig-xpath=\"" + filter2 +
+                                "\" Filter=\"subtract\">//ds:Signature</dsig-xpath:XPath>"),
+         "//ds:Signature", "//node()[count(//node()[count(//node()) &gt; 0]) &gt; 0]"},
+    };
+    std::string body;
+    for (int i = 0; i < 1500; ++i) {
+        body += "<i>" + std::to_string(i) + "</i>";
+    }
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string benign = xmlsecSign(signedDocumentTemplate(body, "", c.transforms));
+        const std::string hostile = replaced(benign, c.expression, c.hostile);
+        ASSERT_NE(hostile, benign);
+        // Far beyond the test's run: only the cancel can end the evaluation in time.
+        setenv("NOTAR2_XPATH_TIME_LIMIT_MS", "600000", 1);
+        ASSERT_TRUE(childProcesses().empty());
 
-    Watcher cancelling{true};
-    const NOTAR_OPTIONS cancelOptions = cancelling.options();
-    const fs::path file = scratch_.write("to-verify.xml", hostile);
-    const EngineResult result =
-        engine_.verifyWithOptions(makeRequest(file.c_str(), 0), &cancelOptions);
-    EXPECT_EQ(result.error(), -64) << engine_.errorMessage();
-    EXPECT_EQ(result.xml(), nullptr);
-    EXPECT_EQ(result.status(), nullptr);
-    EXPECT_EQ(engine_.errorMessage(), "Cancelled by the caller");
-    EXPECT_TRUE(cancelling.sawEvaluation);
-    // The child was killed and reaped: no process, not even a zombie, is left.
-    EXPECT_TRUE(childProcesses().empty());
+        Watcher cancelling{true};
+        const NOTAR_OPTIONS cancelOptions = cancelling.options();
+        const fs::path file = scratch_.write("to-verify.xml", hostile);
+        const EngineResult result =
+            engine_.verifyWithOptions(makeRequest(file.c_str(), 0), &cancelOptions);
+        EXPECT_EQ(result.error(), -64) << engine_.errorMessage();
+        EXPECT_EQ(result.xml(), nullptr);
+        EXPECT_EQ(result.status(), nullptr);
+        EXPECT_EQ(engine_.errorMessage(), "Cancelled by the caller");
+        EXPECT_TRUE(cancelling.sawEvaluation);
+        // The child was killed and reaped: no process, not even a zombie, is left.
+        EXPECT_TRUE(childProcesses().empty());
 
-    // The next request, with a callback that never cancels, verifies as before.
-    setenv("NOTAR2_XPATH_TIME_LIMIT_MS", "3000", 1);
-    Watcher watching{false};
-    const NOTAR_OPTIONS watchOptions = watching.options();
-    const Verdict next = verifyText(benign, &watchOptions);
-    EXPECT_EQ(next.error, 1) << next.message;
-    EXPECT_EQ(next.status, "111X");
-    EXPECT_GE(watching.verifyingReports, 1);
-    EXPECT_TRUE(childProcesses().empty());
+        // The next request, with a callback that never cancels, verifies as before.
+        setenv("NOTAR2_XPATH_TIME_LIMIT_MS", "3000", 1);
+        Watcher watching{false};
+        const NOTAR_OPTIONS watchOptions = watching.options();
+        const Verdict next = verifyText(benign, &watchOptions);
+        EXPECT_EQ(next.error, 1) << next.message;
+        EXPECT_EQ(next.status, "111X");
+        EXPECT_GE(watching.verifyingReports, 1);
+        EXPECT_TRUE(childProcesses().empty());
+    }
 }
 
 }  // namespace
