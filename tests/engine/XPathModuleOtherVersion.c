@@ -13,7 +13,8 @@ static int start(char* why, size_t whySize) {
 
 static void stop(void) {}
 
-static const Notar2XPathModule kModule = {NOTAR2_XPATH_MODULE_VERSION + 1, start, stop};
+/* Its other functions are never reached: the version is checked first. */
+static const Notar2XPathModule kModule = {NOTAR2_XPATH_MODULE_VERSION + 1, start, stop, NULL, NULL};
 
 __attribute__((visibility("default"))) const Notar2XPathModule* notar2_xpath_module(void) {
     return &kModule;
