@@ -12,6 +12,8 @@
 #include <netinet/in.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <xercesc/util/PlatformUtils.hpp>
@@ -29,9 +31,11 @@
 #include <set>
 #include <string>
 #include <typeinfo>
+#include <vector>
 
 #include "EngineLibrary.h"
 #include "ScratchDir.h"
+#include "TestPki.h"
 #include "Verifiers.h"
 
 namespace notar2::test {
@@ -551,6 +555,180 @@ TEST_F(PublicVectorsTest, DsaSha256ChecksTheValue) {
         const Verdict verdict = verify(scratch_.write("dsa.xml", c.text), nullptr);
         EXPECT_EQ(verdict.error, c.error) << engine_.errorMessage();
         EXPECT_EQ(verdict.status, c.error == 1 ? "XX1X" : "XX0X");
+    }
+}
+
+// ---- The vectors whose signer is named but not carried, with the vectors' certificates in
+// the store ----
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The certificate in `path` as PEM, whatever encoding the file uses; empty when it holds none.
+std::string pemOf(const fs::path& path) {
+    const std::string bytes = readFile(path);
+    if (bytes.find("-----BEGIN CERTIFICATE-----") != std::string::npos) {
+        return bytes;
+    }
+    const auto* at = reinterpret_cast<const unsigned char*>(bytes.data());
+    X509* cert = d2i_X509(nullptr, &at, static_cast<long>(bytes.size()));
+    BIO* bio = BIO_new(BIO_s_mem());
+    std::string pem;
+    if (cert != nullptr && bio != nullptr && PEM_write_bio_X509(bio, cert) == 1) {
+        char* data = nullptr;
+        const long length = BIO_get_mem_data(bio, &data);
+        pem.assign(data, static_cast<std::size_t>(length));
+    }
+    BIO_free(bio);
+    X509_free(cert);
+    return pem;
+}
+
+// Below the vectors' folder.  The self-signed CAs go to ROOT; the second-level CA and the
+// end-entity certificates to CA, so that the signer is found there and its chain is built
+// from the store alone.
+const char* const kVectorRoots[] = {
+    "keys/cacert.pem",
+    "merlin-xmldsig-twenty-three/certs/ca.pem",
+    "merlin-xmldsig-twenty-three/certs/merlin.pem",
+    "phaos-xmldsig-three/certs/rsa-ca-cert.der",
+    "phaos-xmldsig-three/certs/dsa-ca-cert.der",
+};
+const char* const kVectorCertificates[] = {
+    "keys/ca2cert.pem",
+    "keys/rsa/rsa-2048-cert.pem",
+    "keys/rsa/rsa-4096-cert.pem",
+    "keys/rsa/rsa-expired-cert.pem",
+    "keys/dsa/dsa-1024-cert.pem",
+    "keys/dsa/dsa-2048-cert.pem",
+    "keys/dsa/dsa-3072-cert.pem",
+    "keys/ec/ec-prime256v1-cert.pem",
+    "keys/ec/ec-prime384v1-cert.pem",
+    "keys/ec/ec-prime521v1-cert.pem",
+    "merlin-xmldsig-twenty-three/certs/badb.pem",
+    "merlin-xmldsig-twenty-three/certs/balor.pem",
+    "merlin-xmldsig-twenty-three/certs/bres.pem",
+    "merlin-xmldsig-twenty-three/certs/lugh-cert.pem",
+    "merlin-xmldsig-twenty-three/certs/macha.pem",
+    "merlin-xmldsig-twenty-three/certs/morigu.pem",
+    "merlin-xmldsig-twenty-three/certs/nemain.pem",
+    "phaos-xmldsig-three/certs/rsa-cert.der",
+    "phaos-xmldsig-three/certs/dsa-cert.der",
+};
+
+struct NamedSignerVector {
+    const char* file;  // below the vectors' folder
+    int error;
+    const char* status;
+    bool xmlsecVerifies;  // with the same certificates as trusted and untrusted PEM files
+};
+
+// Every vector whose KeyInfo names its signer by X509IssuerSerial, X509SKI, X509SubjectName
+// or X509Digest and carries no certificate.  None of these verdicts moves with today's date:
+// the expired certificates expired years ago, the others run to 2126.
+// clang-format off
+const NamedSignerVector kNamedSigners[] = {
+    // Verifies with the rsa-4096 certificate from CA.  KeyInfo names the whole chain (signer,
+    // second-level CA, root), each by issuer and serial or by its digest (SHA-1 to SHA-512,
+    // SHA-224 and SHA-3 too): the one whose key verifies is the signer.  Time good; the chain
+    // reaches the trusted root, but the signer's certificate outlives its issuer's by minutes
+    // (not nested in time, -17).  xmlsec1, which does not check nesting, verifies the ones
+    // named otherwise than by X509Digest, which it does not take.
+    {"aleksey-xmldsig-01/enveloped-x509-digest-sha1.xml", -17, "101X", false},
+    {"aleksey-xmldsig-01/enveloped-x509-digest-sha224.xml", -17, "101X", false},
+    {"aleksey-xmldsig-01/enveloped-x509-digest-sha256.xml", -17, "101X", false},
+    {"aleksey-xmldsig-01/enveloped-x509-digest-sha384.xml", -17, "101X", false},
+    {"aleksey-xmldsig-01/enveloped-x509-digest-sha512.xml", -17, "101X", false},
+    {"aleksey-xmldsig-01/enveloped-x509-digest-sha3_224.xml", -17, "101X", false},
+    {"aleksey-xmldsig-01/enveloped-x509-digest-sha3_256.xml", -17, "101X", false},
+    {"aleksey-xmldsig-01/enveloped-x509-digest-sha3_384.xml", -17, "101X", false},
+    {"aleksey-xmldsig-01/enveloped-x509-digest-sha3_512.xml", -17, "101X", false},
+    {"aleksey-xmldsig-01/enveloped-x509-issuerserial.xml", -17, "101X", true},
+    {"aleksey-xmldsig-01/enveloped-x509-ski.xml", -17, "101X", true},
+    {"aleksey-xmldsig-01/enveloped-x509-subjectname.xml", -17, "101X", true},
+    // The same with the rsa-2048 certificate.
+    {"aleksey-xmldsig-01/x509data-sn-test.xml", -17, "101X", true},
+    // Verifies with phaos' RSA client certificate, named by its SHA-256 digest: it expired in
+    // 2012 and its CA in 2010 (time 0, -26).
+    {"xmldsig11-interop-2012/signature-enveloping-x509digest-rsa.xml", -26, "001X", false},
+    // The DSA certificate is found, but it and its CA expired in 2012 (time 0; the chain's
+    // only fault is time, -16), and a reference names a web resource, which nothing reaches
+    // here: the value is not checked.  xmlsec1 stops at that reference too.
+    {"merlin-xmldsig-twenty-three/signature-x509-is.xml", -16, "000X", false},
+    {"merlin-xmldsig-twenty-three/signature-x509-sn.xml", -16, "000X", false},
+    {"merlin-xmldsig-twenty-three/signature-x509-ski.xml", -16, "000X", false},
+    // The RSA client certificate is found, expired (time 0, -26), and the manifest's
+    // references (a web resource and document.xml beside the vector) stop the value check, as
+    // in PublicVectorsTest's rows of the same signatures with their certificates carried.
+    {"phaos-xmldsig-three/signature-rsa-manifest-x509-data-issuer-serial.xml", -26, "000X", false},
+    {"phaos-xmldsig-three/signature-rsa-manifest-x509-data-ski.xml", -26, "000X", false},
+    {"phaos-xmldsig-three/signature-rsa-manifest-x509-data-subject-name.xml", -26, "000X", false},
+};
+// clang-format on
+
+// The vectors' certificates in the store of PublicVectorsTest's scratch folder, and as PEM
+// files for xmlsec1.
+class PublicVectorsInStoreTest : public PublicVectorsTest {
+  protected:
+    void SetUp() override {
+        PublicVectorsTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        const char* storeDir = std::getenv("NOTAR2_STORE_DIR");
+        ASSERT_NE(storeDir, nullptr);
+        TestStore store(storeDir);
+        const auto install = [&](const char* file, const char* folder, const char* option) {
+            const std::string pem = pemOf(kVectors / file);
+            ASSERT_FALSE(pem.empty()) << file;
+            // Two folders hold an "rsa-cert": the name keeps the folder.
+            const std::string name = fs::path(file).parent_path().filename().string() + "-" +
+                                     fs::path(file).stem().string() + ".pem";
+            store.addRaw(folder, name, pem);
+            xmlsecOptions_.push_back(option);
+            xmlsecOptions_.push_back(scratch_.write(name, pem).string());
+        };
+        for (const char* root : kVectorRoots) {
+            install(root, "ROOT", "--trusted-pem");
+        }
+        for (const char* cert : kVectorCertificates) {
+            install(cert, "CA", "--untrusted-pem");
+        }
+    }
+
+    std::vector<std::string> xmlsecOptions_;
+};
+
+TEST_F(PublicVectorsInStoreTest, NamedSignersAreFoundInTheStore) {
+    std::set<std::string> rows;
+    for (const NamedSignerVector& vector : kNamedSigners) {
+        SCOPED_TRACE(vector.file);
+        rows.insert(vector.file);
+        const fs::path file = kVectors / vector.file;
+        ASSERT_TRUE(fs::is_regular_file(file)) << "the vector is missing: " << file;
+        const Verdict verdict = verify(file, nullptr);
+        EXPECT_EQ(verdict.error, vector.error) << engine_.errorMessage();
+        EXPECT_EQ(verdict.status, vector.status);
+        const ProgramRun xmlsec = xmlsecVerify(file, xmlsecOptions_);
+        EXPECT_EQ(xmlsec.exitCode == 0, vector.xmlsecVerifies) << xmlsec.output;
+    }
+    // Every vector that names its signer without carrying a certificate has its row.
+    for (const char* folder : kFolders) {
+        for (const auto& entry : fs::directory_iterator(kVectors / folder)) {
+            if (entry.path().extension() != ".xml") {
+                continue;
+            }
+            const std::string text = readFile(entry.path());
+            const bool named = text.find("X509IssuerSerial>") != std::string::npos ||
+                               text.find("X509SKI>") != std::string::npos ||
+                               text.find("X509SubjectName>") != std::string::npos ||
+                               text.find("X509Digest") != std::string::npos;
+            if (named && text.find("X509Certificate>") == std::string::npos) {
+                const std::string document =
+                    std::string(folder) + "/" + entry.path().filename().string();
+                EXPECT_EQ(rows.count(document), 1u) << document;
+            }
+        }
     }
 }
 

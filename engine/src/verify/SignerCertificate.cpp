@@ -1,6 +1,7 @@
 #include "verify/SignerCertificate.h"
 
 #include <openssl/bn.h>
+#include <openssl/evp.h>
 #include <openssl/objects.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
@@ -258,6 +259,30 @@ struct SignerNames {
     }
 };
 
+// The digest an X509Digest names its certificate with.  It only picks a certificate out, the
+// key then has to verify, so SHA-224 and SHA-3 are taken here besides the digests of signing.
+const EVP_MD* x509DigestOfUri(const std::string& uri) {
+    static const struct {
+        const char* uri;
+        const EVP_MD* (*md)();
+    } kMore[] = {
+        {"http://www.w3.org/2001/04/xmldsig-more#sha224", EVP_sha224},
+        {"http://www.w3.org/2007/05/xmldsig-more#sha3-224", EVP_sha3_224},
+        {"http://www.w3.org/2007/05/xmldsig-more#sha3-256", EVP_sha3_256},
+        {"http://www.w3.org/2007/05/xmldsig-more#sha3-384", EVP_sha3_384},
+        {"http://www.w3.org/2007/05/xmldsig-more#sha3-512", EVP_sha3_512},
+    };
+    if (const EVP_MD* md = messageDigestOfUri(uri)) {
+        return md;
+    }
+    for (const auto& more : kMore) {
+        if (uri == more.uri) {
+            return more.md();
+        }
+    }
+    return nullptr;
+}
+
 struct Carried {
     std::string base64;
     Bytes der;
@@ -300,8 +325,9 @@ class KeyInfoReader {
                 names.subjects.insert(nameKeyOfText(subject));
                 names.described.push_back("subject \"" + subject + "\"");
             } else if (isDs11(*child, "X509Digest")) {
-                addDigest(toUtf8(child->getAttributeNS(nullptr, XmlText("Algorithm"))),
-                          textOf(child));
+                addDigest(
+                    x509DigestOfUri(toUtf8(child->getAttributeNS(nullptr, XmlText("Algorithm")))),
+                    textOf(child));
             } else if (isDs(*child, "RetrievalMethod")) {
                 if (followRetrieval) {
                     follow(*child);
@@ -321,16 +347,15 @@ class KeyInfoReader {
              cert != nullptr; cert = cert->getNextElementSibling()) {
             const DOMElement* certDigest = childNamed(cert, kXadesNamespaceUri, "CertDigest");
             const DOMElement* method = childNamed(certDigest, kDsNamespace, "DigestMethod");
-            addDigest(method != nullptr
-                          ? toUtf8(method->getAttributeNS(nullptr, XmlText("Algorithm")))
-                          : std::string(),
+            addDigest(messageDigestOfUri(method != nullptr ? toUtf8(method->getAttributeNS(
+                                                                 nullptr, XmlText("Algorithm")))
+                                                           : std::string()),
                       textOf(childNamed(certDigest, kDsNamespace, "DigestValue")));
         }
     }
 
     // A certificate named by its digest: XAdES' CertDigest, or X509Digest.
-    void addDigest(const std::string& algorithm, const std::string& base64) {
-        const EVP_MD* md = messageDigestOfUri(algorithm);
+    void addDigest(const EVP_MD* md, const std::string& base64) {
         Bytes value;
         if (md != nullptr && fromBase64(base64, value) && !value.empty()) {
             names.digests[md].insert(value);
@@ -459,14 +484,16 @@ std::optional<std::size_t> firstThatVerifies(DSIGSignature& signature,
     return std::nullopt;
 }
 
-// The certificate of the stores MY, CA and ROOT that answers to the strongest name, or "".
-std::string fromStores(const SignerNames& names) {
+// The certificates of the stores MY, CA and ROOT that answer to a name, strongest kind first
+// (in store order within a kind).  A KeyInfo may name the signer's whole chain, each by its
+// issuer and serial or its digest, so several can answer to the same kind of name.
+std::vector<std::string> fromStores(const SignerNames& names) {
     auto enumerate = NOTAR2_CERT_FUNCTION(CertEnumCertificatesInStore);
     if (enumerate == nullptr) {
         return {};
     }
-    int bestKind = SignerNames::kKinds;
-    std::string best;
+    std::vector<std::string> byKind[SignerNames::kKinds];
+    std::set<Bytes> seen;  // a certificate kept in two stores is listed once
     for (const char* storeName : {"MY", "CA", "ROOT"}) {
         const CertStorePtr store = openCertStore(storeName);
         for (PCCERT_CONTEXT cert = store ? enumerate(store.get(), nullptr) : nullptr;
@@ -474,13 +501,34 @@ std::string fromStores(const SignerNames& names) {
             const Bytes der(cert->pbCertEncoded, cert->pbCertEncoded + cert->cbCertEncoded);
             const X509Ptr x509 = certificateOf(der);
             const int kind = x509 ? names.kindOf(x509.get(), der) : SignerNames::kKinds;
-            if (kind < bestKind) {
-                bestKind = kind;
-                best = toBase64(der);
+            if (kind < SignerNames::kKinds && seen.insert(der).second) {
+                byKind[kind].push_back(toBase64(der));
             }
         }
     }
-    return best;
+    std::vector<std::string> found;
+    for (const auto& certificates : byKind) {
+        found.insert(found.end(), certificates.begin(), certificates.end());
+    }
+    return found;
+}
+
+// The first of the stored `candidates` whose key verifies SignedInfo, each key tried once;
+// empty when none does.
+std::string firstStoredThatVerifies(DSIGSignature& signature,
+                                    const std::vector<std::string>& candidates) {
+    std::set<Bytes> tried;
+    for (const std::string& candidate : candidates) {
+        Bytes der;
+        const X509Ptr x509 = fromBase64(candidate, der) ? certificateOf(der) : X509Ptr();
+        if (!x509 || !tried.insert(publicKeyOf(x509.get())).second) {
+            continue;
+        }
+        if (keyVerifies(signature, candidate)) {
+            return candidate;
+        }
+    }
+    return {};
 }
 
 // An in-memory store of the carried certificates other than the signer's; null when there
@@ -580,9 +628,11 @@ SignerChoice chooseSigner(DSIGSignature& signature, const DOMElement& keyInfo,
     // A stored certificate that a name points to is the signer when its key verifies;
     // otherwise a carried one that verifies is (a XAdES name that differs from it then
     // gives its own code), and only failing that the stored one.
-    const std::string stored = !chosen && !names.empty() ? fromStores(names) : std::string();
-    if (!stored.empty() && keyVerifies(signature, stored)) {
-        choice.certificate = stored;
+    const std::vector<std::string> stored =
+        !chosen && !names.empty() ? fromStores(names) : std::vector<std::string>();
+    const std::string storedSigner = firstStoredThatVerifies(signature, stored);
+    if (!storedSigner.empty()) {
+        choice.certificate = storedSigner;
     } else if (!chosen && !carried.empty()) {
         std::vector<std::size_t> all(carried.size());
         for (std::size_t i = 0; i < all.size(); ++i) {
@@ -595,8 +645,8 @@ SignerChoice chooseSigner(DSIGSignature& signature, const DOMElement& keyInfo,
     }
     if (chosen) {
         choice.certificate = carried[*chosen].base64;
-    } else if (choice.certificate.empty()) {
-        choice.certificate = stored;
+    } else if (choice.certificate.empty() && !stored.empty()) {
+        choice.certificate = stored.front();  // the strongest name; the verdict says it fails
     }
     // A key given as a value still verifies when the certificate named beside it is nowhere.
     if (choice.certificate.empty() && !names.empty() && !reader.keyGiven &&
