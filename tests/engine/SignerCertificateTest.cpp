@@ -70,6 +70,20 @@ std::string rsaKeyValue(const TestCertificate& cert) {
     return value + "</ds:RSAKeyValue></ds:KeyValue>";
 }
 
+// An X509Digest of `cert` by `md`, written with the URI `algorithm`.
+std::string x509DigestElement(const TestCertificate& cert, const EVP_MD* md,
+                              const char* algorithm) {
+    const auto der = cert.der();
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(der.data(), der.size(), digest, &length, md, nullptr);
+    return std::string(
+               "<dsig11:X509Digest xmlns:dsig11=\"http://www.w3.org/2009/xmldsig11#\" "
+               "Algorithm=\"") +
+           algorithm + "\">" + base64(std::vector<unsigned char>(digest, digest + length)) +
+           "</dsig11:X509Digest>";
+}
+
 std::string x509Data(const std::string& content) {
     return "<ds:X509Data>" + content + "</ds:X509Data>";
 }
@@ -211,6 +225,35 @@ TEST_F(SignerCertificateTest, TheCertificateThatNamesOrProvesTheSigner) {
          1,
          "111X",
          {}},
+        {"signer named by its SHA3-256 digest only, in MY",
+         false,
+         [&] {
+             return x509Data(x509DigestElement(signer_, EVP_sha3_256(),
+                                               "http://www.w3.org/2007/05/xmldsig-more#sha3-256"));
+         },
+         none,
+         nothing,
+         1,
+         "111X",
+         {}},
+        {"another stored certificate named first by issuer and serial, then the chain",
+         false,
+         [&] {
+             return x509Data(issuerSerialElement(issuerOf(other_), other_.serialDecimal()) +
+                             issuerSerialElement(issuerOf(hierarchy_.intermediate),
+                                                 hierarchy_.intermediate.serialDecimal()) +
+                             issuerSerialElement(issuerOf(signer_), signer_.serialDecimal()));
+         },
+         none,
+         [&](TestStore& store, const TestCertificate& signer) {
+             // MY is looked through first: the other certificate comes before the signer.
+             std::filesystem::remove(store.root() / "MY" / "signer.pem");
+             store.addToCa(signer.withoutKey(), "signer");
+             store.addToMy(other_.withoutKey(), "other", false);
+         },
+         1,
+         "111X",
+         {}},
         {"two certificates with the signer's subject, the impostor first",
          false,
          [&] {
@@ -328,6 +371,7 @@ TEST_F(SignerCertificateTest, TheCertificateThatNamesOrProvesTheSigner) {
         }
         // The store as SetUp left it, for the next row.
         std::filesystem::remove(store_.root() / "CA" / "signer.pem");
+        std::filesystem::remove(store_.root() / "MY" / "other.pem");
         store_.addToMy(signer_, "signer");
     }
 }
