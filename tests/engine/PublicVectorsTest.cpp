@@ -659,9 +659,10 @@ const NamedSignerVector kNamedSigners[] = {
     {"merlin-xmldsig-twenty-three/signature-x509-is.xml", -16, "000X", false},
     {"merlin-xmldsig-twenty-three/signature-x509-sn.xml", -16, "000X", false},
     {"merlin-xmldsig-twenty-three/signature-x509-ski.xml", -16, "000X", false},
-    // The RSA client certificate is found, expired (time 0, -26), and the manifest's
-    // references (a web resource and document.xml beside the vector) stop the value check, as
-    // in PublicVectorsTest's rows of the same signatures with their certificates carried.
+    // The RSA client certificate is found, expired (time 0, -26); the value does not verify
+    // here, as in the rows above of the same signatures with their certificate carried (the
+    // manifest names a web resource, which nothing reaches here).  xmlsec1 stops at the
+    // manifest's references too.
     {"phaos-xmldsig-three/signature-rsa-manifest-x509-data-issuer-serial.xml", -26, "000X", false},
     {"phaos-xmldsig-three/signature-rsa-manifest-x509-data-ski.xml", -26, "000X", false},
     {"phaos-xmldsig-three/signature-rsa-manifest-x509-data-subject-name.xml", -26, "000X", false},
