@@ -216,8 +216,10 @@ const Vector kExpected[] = {
     {"aleksey-xmldsig-01/enveloping-rsa-pss-sha3_384.xml", -26, "100X"},
     {"aleksey-xmldsig-01/enveloping-rsa-pss-sha3_512.xml", -26, "100X"},
     {"aleksey-xmldsig-01/enveloping-rsa-pss-sha512.xml", -26, "100X"},
-    // Others the library does not take: KeyInfoReference and X509Digest (no key found), an
-    // ECDSA value in DER instead of r||s (-26 100X, its chain as above).
+    // Others: KeyInfoReference, which the library does not take (no key found); a signer
+    // named by X509Digest only, whose certificate is in no store here (no key found;
+    // PublicVectorsInStoreTest finds it); an ECDSA value in DER instead of r||s, which the
+    // library does not take (-26 100X, its chain as above).
     {"aleksey-xmldsig-01/enveloping-sha512-ecdsa-sha512-with-asn1.xml", -26, "100X"},
     {"xmldsig11-interop-2012/signature-enveloping-keyinforeference-rsa.xml", -10, "XX0X"},
     {"xmldsig11-interop-2012/signature-enveloping-x509digest-rsa.xml", -10, "XX0X"},
