@@ -1,18 +1,28 @@
 // notar2 on a terminal: the progress line of a long request, none with --quiet or when
 // standard error is a pipe, and Ctrl+C or SIGTERM half-way, which leaves the destination as it
 // was.  The tool runs on a pseudo-terminal, as under a user's shell; the tests wait for what
-// it shows, never for a time.
+// it shows, never for a time.  The long requests read from a pipe that a slow writer feeds,
+// so that they outlast the second before a line shows however fast the machine.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
 #include <regex>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <notar2/OutputFile.h>
@@ -32,6 +42,91 @@ constexpr std::uintmax_t kLargeSize = 800u << 20;
 // and the rest of the line erased.
 const std::regex kProgressLine(
     "\r *[0-9]+%[^\r\n]*(reading|digesting|signing|writing|verifying|fetching)\x1b\\[K");
+// The same, also in the form for a total not known: the megabytes done.
+const std::regex kAnyProgressLine(
+    "\r *([0-9]+%|[0-9.]+ MB)[^\r\n]*(reading|digesting|signing|writing|verifying|fetching)"
+    "\x1b\\[K");
+
+// A slow source: a thread writes `text` into the named pipe `pipe` once a reader has opened
+// it (giving up after ten seconds without one).  It writes half, waits `pause`, writes a
+// quarter (so that the reader reports progress past its first second), then the rest once
+// release() is called.  However fast the machine, the reading lasts longer than `pause`.
+class PipeFeeder {
+  public:
+    PipeFeeder(fs::path pipe, std::string text, std::chrono::milliseconds pause)
+        : pipe_(std::move(pipe)), text_(std::move(text)), pause_(pause) {
+        ::signal(SIGPIPE, SIG_IGN);  // a reader that stops early must not end the test
+        thread_ = std::thread([this] { fed_ = feed(); });
+    }
+    ~PipeFeeder() { finish(); }
+    PipeFeeder(const PipeFeeder&) = delete;
+    PipeFeeder& operator=(const PipeFeeder&) = delete;
+
+    void release() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        released_ = true;
+        releasedChanged_.notify_all();
+    }
+    // Releases the rest and waits for the thread: true when everything was written.
+    bool finish() {
+        release();
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+        return fed_;
+    }
+
+  private:
+    bool feed() {
+        int descriptor = -1;
+        for (int tries = 0; descriptor < 0 && tries < 1000; ++tries) {
+            descriptor = ::open(pipe_.c_str(), O_WRONLY | O_NONBLOCK);  // ENXIO: no reader yet
+            if (descriptor < 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        }
+        if (descriptor < 0) {
+            return false;
+        }
+        ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+        const std::size_t half = text_.size() / 2;
+        const std::size_t quarter = text_.size() / 4;
+        bool written = writeAll(descriptor, 0, half);
+        std::this_thread::sleep_for(pause_);
+        written = written && writeAll(descriptor, half, quarter);
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            releasedChanged_.wait(lock, [this] { return released_; });
+        }
+        written = written && writeAll(descriptor, half + quarter, text_.size() - half - quarter);
+        ::close(descriptor);
+        return written;
+    }
+    bool writeAll(int descriptor, std::size_t from, std::size_t size) const {
+        const char* data = text_.data() + from;
+        while (size > 0) {
+            const ssize_t written = ::write(descriptor, data, size);
+            if (written < 0 && errno == EINTR) {
+                continue;
+            }
+            if (written <= 0) {
+                return false;
+            }
+            data += written;
+            size -= static_cast<std::size_t>(written);
+        }
+        return true;
+    }
+
+    fs::path pipe_;
+    std::string text_;
+    std::chrono::milliseconds pause_;
+    std::mutex mutex_;
+    std::condition_variable releasedChanged_;
+    bool released_ = false;
+    bool fed_ = false;
+    std::thread thread_;
+};
 
 // notar2 with ARGUMENTS, its standard output and error on a new pseudo-terminal.
 class TerminalRun {
@@ -118,6 +213,7 @@ class InterruptTest : public ::testing::Test {
         scratch_.write("password", "correct horse\n");
         // Sparse: quick to make, and read by the engine as any other file.
         fs::resize_file(scratch_.write("large.bin", ""), kLargeSize);
+        ASSERT_EQ(::mkfifo(source_.c_str(), 0600), 0);
     }
 
     // The folder's entries, to see that nothing was left behind.
@@ -130,9 +226,24 @@ class InterruptTest : public ::testing::Test {
         return names;
     }
 
+    ScratchDir scratch_;
     const std::vector<std::string> signLarge_ = {
         "sign", "-t", "enveloping", "--password-file", "password", "large.bin"};
-    ScratchDir scratch_;
+    // An XML document to sign that comes through a pipe (see PipeFeeder), which the engine
+    // parses, reporting, as it comes; and what comes through it (16 MB).
+    const fs::path source_ = scratch_.path() / "source.xml";
+    const std::vector<std::string> signPiped_ = {
+        "sign", "-t", "enveloped", "-n", "X;", "--password-file", "password", source_.string()};
+    const std::string content_ = records(1000000);
+
+  private:
+    static std::string records(std::size_t count) {
+        std::string text = "<root>";
+        for (std::size_t i = 0; i < count; ++i) {
+            text += "<a>some text</a>";
+        }
+        return text + "</root>";
+    }
 };
 
 std::vector<std::string> with(std::vector<std::string> arguments,
@@ -142,12 +253,15 @@ std::vector<std::string> with(std::vector<std::string> arguments,
 }
 
 TEST_F(InterruptTest, ALongRequestShowsOneProgressLineOnATerminal) {
-    TerminalRun run(with(signLarge_, {"-o", "/dev/null"}));
+    PipeFeeder feeder(source_, content_, std::chrono::milliseconds(1500));
+    feeder.release();
+    TerminalRun run(with(signPiped_, {"-o", "/dev/null"}));
     ASSERT_TRUE(run.started());
     const int status = run.finish();
+    EXPECT_TRUE(feeder.finish());
     ASSERT_TRUE(WIFEXITED(status)) << run.shown();
     EXPECT_EQ(WEXITSTATUS(status), 0) << run.shown();
-    EXPECT_TRUE(std::regex_search(run.shown(), kProgressLine)) << run.shown();
+    EXPECT_TRUE(std::regex_search(run.shown(), kAnyProgressLine)) << run.shown();
     // One line, rewritten in place: no line end until it is cleared for the report.
     const std::string& shown = run.shown();
     const std::size_t report = shown.find("result: 1");
@@ -155,18 +269,23 @@ TEST_F(InterruptTest, ALongRequestShowsOneProgressLineOnATerminal) {
     EXPECT_EQ(shown.substr(0, report).find('\n'), std::string::npos) << shown;
     EXPECT_EQ(shown.compare(report - 4, 4, "\r\x1b[K"), 0) << shown;
 
-    // Verification reads more slowly than signing: a smaller signature does.
-    fs::resize_file(scratch_.write("medium.bin", ""), kLargeSize / 3);
+    // Verification too, of a document that comes through the pipe.
+    fs::resize_file(scratch_.write("medium.bin", ""), kLargeSize / 8);
     const ProgramRun signing =
         runProgram({NOTAR2_CLI, "sign", "-t", "enveloping", "--password-file", "password", "-o",
                     "signed.xml", "medium.bin"});
     ASSERT_EQ(signing.exitCode, 0) << signing.output;
-    TerminalRun verifying({"verify", "--password-file", "password", "signed.xml"});
+    std::ifstream signedFile(scratch_.path() / "signed.xml", std::ios::binary);
+    PipeFeeder document(source_, std::string(std::istreambuf_iterator<char>(signedFile), {}),
+                        std::chrono::milliseconds(1500));
+    document.release();
+    TerminalRun verifying({"verify", "--password-file", "password", source_.string()});
     ASSERT_TRUE(verifying.started());
     const int verified = verifying.finish();
+    EXPECT_TRUE(document.finish());
     ASSERT_TRUE(WIFEXITED(verified)) << verifying.shown();
     EXPECT_EQ(WEXITSTATUS(verified), 0) << verifying.shown();
-    EXPECT_TRUE(std::regex_search(verifying.shown(), kProgressLine)) << verifying.shown();
+    EXPECT_TRUE(std::regex_search(verifying.shown(), kAnyProgressLine)) << verifying.shown();
     EXPECT_TRUE(contains(verifying.shown(), "\r\x1b[K[ ")) << verifying.shown();
     EXPECT_TRUE(contains(verifying.shown(), "result: 1 (valid)")) << verifying.shown();
 }
@@ -202,10 +321,13 @@ TEST_F(InterruptTest, ASignalHalfWayLeavesTheDestinationAsItWas) {
     const std::vector<std::string> before = entries();
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.signal);
-        TerminalRun run(with(signLarge_, {"-o", "/dev/null"}));
+        // The rest of the file comes only after the signal.
+        PipeFeeder feeder(source_, content_, std::chrono::milliseconds(1500));
+        TerminalRun run(with(signPiped_, {"-o", "signed.xml"}));
         ASSERT_TRUE(run.started());
-        ASSERT_TRUE(run.waitFor(kProgressLine)) << run.shown();
+        ASSERT_TRUE(run.waitFor(kAnyProgressLine)) << run.shown();
         ASSERT_EQ(kill(run.pid(), c.signal), 0);
+        feeder.release();
         const int status = run.finish();
         ASSERT_TRUE(WIFEXITED(status)) << run.shown();
         EXPECT_EQ(WEXITSTATUS(status), c.exitStatus) << run.shown();
