@@ -15,13 +15,13 @@ ctest --test-dir build --output-on-failure --parallel "$jobs"
 bash scripts/build.sh build-sanitize -DCMAKE_BUILD_TYPE=Debug -DNOTAR2_SANITIZE=ON \
     -DNOTAR2_BUILD_BENCHMARKS=OFF
 # LeakSanitizer's tracer now and then crashes at exit in a test that passed ("Tracer caught
-# signal 11"), a few times in a run; a failure is therefore run up to twice more, and only one
-# that repeats every time counts.
+# signal 11"), a few times in a run and sometimes several times running in one test; a failure
+# is therefore run up to four more times, and only one that repeats every time counts.
 # tests/lsan.supp names the leaks inside the signature library that no caller can free.
 ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1 \
 LSAN_OPTIONS="suppressions=$root/tests/lsan.supp" \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir build-sanitize --output-on-failure --parallel "$jobs" --repeat until-pass:3
+    ctest --test-dir build-sanitize --output-on-failure --parallel "$jobs" --repeat until-pass:5
 
 # ThreadSanitizer over the tests labelled `threads`: the wizard's operations, whose worker waits
 # while the engine's dialogs are shown on the GUI thread, the Qt dialog module, and the engine's

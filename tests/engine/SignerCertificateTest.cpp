@@ -8,6 +8,7 @@
 #include <openssl/bn.h>
 #include <openssl/evp.h>
 #include <openssl/x509v3.h>
+#include <xsec/utils/XSECPlatformUtils.hpp>
 
 #include <cstring>
 #include <filesystem>
@@ -20,6 +21,12 @@
 
 namespace notar2::test {
 namespace {
+
+// The signature library leaks the names it decodes from X509IssuerName and X509SubjectName
+// (tests/lsan.supp).  This program links it, so that it stays mapped after the engine is
+// unloaded and the leak checker at exit can name the function the suppression names.
+[[gnu::used]] void (*const kKeepsSignatureLibrary)(XSECCryptoProvider*) =
+    &XSECPlatformUtils::Initialise;
 
 constexpr const char* kDsNs = "http://www.w3.org/2000/09/xmldsig#";
 
