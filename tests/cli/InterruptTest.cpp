@@ -339,6 +339,27 @@ TEST_F(InterruptTest, ASignalHalfWayLeavesTheDestinationAsItWas) {
     }
 }
 
+// While the engine waits for more of its input it reaches no safe point: a second Ctrl+C ends
+// the tool at once, by the signal, and the destination is left as it was.
+TEST_F(InterruptTest, ASecondCtrlCEndsTheToolAtOnce) {
+    const std::string previous = "the previous signature";
+    scratch_.write("signed.xml", previous);
+    const std::vector<std::string> before = entries();
+    PipeFeeder feeder(source_, content_, std::chrono::milliseconds(1500));
+    TerminalRun run(with(signPiped_, {"-o", "signed.xml"}));
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.waitFor(kAnyProgressLine)) << run.shown();
+    ASSERT_EQ(kill(run.pid(), SIGINT), 0);
+    ASSERT_TRUE(run.waitFor(std::regex("Ctrl\\+C again quits at once"))) << run.shown();
+    ASSERT_EQ(kill(run.pid(), SIGINT), 0);
+    const int status = run.finish();
+    ASSERT_TRUE(WIFSIGNALED(status)) << run.shown();
+    EXPECT_EQ(WTERMSIG(status), SIGINT);
+    EXPECT_FALSE(contains(run.shown(), "result:")) << run.shown();
+    EXPECT_EQ(scratch_.read("signed.xml"), previous);
+    EXPECT_EQ(entries(), before) << "a temporary was left beside the destination";
+}
+
 // The write the tool makes after a request: asked to stop at any of its steps, it leaves the
 // destination and its folder as they were.
 TEST(OutputFileCancelTest, ACancelledWriteLeavesTheDestinationAsItWas) {
