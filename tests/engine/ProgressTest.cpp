@@ -285,6 +285,30 @@ TEST_F(ProgressTest, EveryPathReportsItsInputAndCancelsAtOnce) {
     }
 }
 
+// A server that sends nothing for a long time: the caller still hears of the download while
+// it waits, and its cancel ends the request then, not when the server answers.
+TEST_F(ProgressTest, AStalledDownloadIsCancelledWhileNothingComes) {
+    CrlServer server;
+    server.serve("stalled.bin", {'x'}, CrlServer::Behaviour::Slow, std::chrono::seconds(60));
+    const std::string url = server.url("stalled.bin");
+    struct Waiting {
+        int reports = 0;
+        static int callback(void* context, std::uint64_t done, std::uint64_t, int phase) {
+            auto& self = *static_cast<Waiting*>(context);
+            EXPECT_EQ(phase, NOTAR_PHASE_FETCHING);
+            EXPECT_EQ(done, 0u);
+            return ++self.reports == 3 ? 1 : 0;
+        }
+    } waiting;
+    NOTAR_OPTIONS options{};
+    options.cbSize = sizeof options;
+    options.progress = &Waiting::callback;
+    options.progressContext = &waiting;
+    expectCancelled(
+        engine_.signWithOptions(request(url.c_str(), SIG_TYPE_DETACHED, nullptr, true), &options));
+    EXPECT_EQ(waiting.reports, 3);
+}
+
 // Each row cancels a request at its first report, before any byte, or half-way through its
 // reading (at the latest when the reading ends).
 struct CancelCase {

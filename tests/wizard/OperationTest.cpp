@@ -747,6 +747,43 @@ TEST_F(OperationTest, CancellingALongSigningKeepsTheDestination) {
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('\n').toStdString();
 }
 
+// A verification that waits for a web resource the server holds back: the cancel ends the
+// wait, and the status page says that nothing was checked.
+TEST_F(OperationTest, CancellingAVerificationEndsAStalledDownload) {
+    notar2::test::CrlServer server;
+    const std::vector<unsigned char> body = {'<', 'p', '/', '>'};
+    server.serve("page.html", body);
+    startWith({}, "ValidateAction=2\nURL=" + server.url("page.html") + "\n");
+    walkToSummary();
+    run();
+    ASSERT_EQ(status(), signedStatus());
+    server.serve("page.html", body, notar2::test::CrlServer::Behaviour::Slow,
+                 std::chrono::seconds(60));
+    next();
+    click("RadioButton2");
+    next();
+    type("edValidateFile", path("signed.xml"));
+    next();
+    ASSERT_EQ(page(), "TabSheet9");
+    next();
+    ASSERT_EQ(page(), "TabSheet12");
+    EXPECT_EQ(nextText(), "Cancel");
+    auto* phase = control<QLabel>("lblProgressPhase");
+    ASSERT_TRUE(waitUntil([&] { return phase->text() == "Fetching" || page() != "TabSheet12"; }));
+    ASSERT_EQ(page(), "TabSheet12") << "the verification ended before it could be cancelled";
+
+    dialogs.yesNoAnswers.push_back(true);
+    next();
+    EXPECT_EQ(dialogs.questions, QStringList{"Cancel the verification?"});
+    ASSERT_TRUE(waitUntil([&] { return form().worker() == nullptr && page() == "TabSheet11"; }));
+    const StatusPage shown = status();
+    EXPECT_EQ(shown.status, "Cancelled: the signature was not checked.");
+    EXPECT_EQ(shown.code, "-64");
+    EXPECT_EQ(shown.description, "Cancelled by the caller");
+    EXPECT_EQ(server.requestCount("page.html"), 2);
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('\n').toStdString();
+}
+
 // No to the question lets the operation go on to its end.
 TEST_F(OperationTest, NoToTheCancelQuestionLetsTheSigningFinish) {
     scratch.write("signed.xml", kPrevious);

@@ -38,7 +38,7 @@ Handle newHandle(const CurlFunctions* curl) {
 
 struct Transfer {
     const ReadHandler* onRead;
-    bool stoppedByReader = false;
+    bool stoppedByReader = false;  // by the reader or a cancel
     // The request's progress, with the length of the body once it is known.
     Progress* progress = nullptr;
     const CurlFunctions* curl = nullptr;
@@ -69,6 +69,17 @@ size_t receive(char* data, size_t size, size_t count, void* user) {
         return 0;
     }
     return length;
+}
+
+// Called by libcurl about once a second even while nothing arrives, so that a cancel ends a
+// stalled transfer at once rather than when the server answers or the stall limit is reached.
+int onTransferInfo(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto* transfer = static_cast<Transfer*>(user);
+    if (!transfer->progress->tick()) {
+        transfer->stoppedByReader = true;
+        return 1;
+    }
+    return 0;
 }
 
 // Runs a transfer set up by the caller with the options every fetch shares.
@@ -106,6 +117,11 @@ FetchStatus perform(const CurlFunctions& curl, CURL* handle, const std::string& 
     setOption(handle, CURLOPT_BUFFERSIZE, static_cast<long>(kReadSize));
     setOption(handle, CURLOPT_WRITEFUNCTION, receive);
     setOption(handle, CURLOPT_WRITEDATA, &transfer);
+    if (transfer.progress != nullptr) {
+        setOption(handle, CURLOPT_XFERINFOFUNCTION, onTransferInfo);
+        setOption(handle, CURLOPT_XFERINFODATA, &transfer);
+        setOption(handle, CURLOPT_NOPROGRESS, 0L);
+    }
 
     const CURLcode result = curl.easyPerform(handle);
     if (result == CURLE_OK) {
