@@ -418,6 +418,38 @@ TEST_F(SignerCertificateTest, ACarriedSelfSignedRootIsNotTrusted) {
     }
 }
 
+// An expired signer is judged by its issuer's chain.  The issuer may be a certificate the
+// signature carries, under a stored root.  Found nowhere, the signer's own chain is both out
+// of time and partial, which no single code names.
+TEST_F(SignerCertificateTest, AnExpiredSignersIssuerMayBeCarried) {
+    CertificateSpec caSpec = validFor(named("Carried Intermediate CA"), -2 * kDay, kYear);
+    caSpec.isCA = true;
+    caSpec.issuer = &hierarchy_.root;
+    const TestCertificate carriedCa = makeCertificate(caSpec);
+    CertificateSpec leafSpec = validFor(named("Expired Signer"), -20 * kHour, -kHour);
+    leafSpec.issuer = &carriedCa;
+    const TestCertificate expired = makeCertificate(leafSpec);
+    signWith(expired, "expired");
+    const std::string signed_ = sign();
+    const std::string signer = certificateElement(expired);
+    const struct {
+        const char* name;
+        std::string certificates;
+        int code;
+        const char* status;
+    } cases[] = {
+        {"issuer carried after the signer", signer + certificateElement(carriedCa), -16, "011X"},
+        {"issuer carried before the signer", certificateElement(carriedCa) + signer, -16, "011X"},
+        {"issuer nowhere", signer, -26, "001X"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Verdict verdict = verdictOf(withKeyInfo(signed_, x509Data(c.certificates)));
+        EXPECT_EQ(verdict.code, c.code) << verdict.message;
+        EXPECT_EQ(verdict.status, c.status);
+    }
+}
+
 // A thousand certificates, the signer last and nothing naming it: each key is tried once and
 // the request ends with the signer found.
 TEST_F(SignerCertificateTest, AThousandCarriedCertificatesFinish) {

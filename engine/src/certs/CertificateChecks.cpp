@@ -114,7 +114,8 @@ std::optional<Next> judgeChain(PCCERT_CONTEXT cert, bool issuerChain, GetChainFn
 bool issuerStep(PCCERT_CONTEXT cert, char* status, bool revocationWanted, GetChainFn getChain,
                 bool& result, HCERTSTORE carried) {
     // The verification flags that come back are not looked at.
-    const auto lookup = findIssuerInStores(cert, CERT_STORE_SIGNATURE_FLAG, kIssuerNotFound);
+    const auto lookup =
+        findIssuerInStores(cert, CERT_STORE_SIGNATURE_FLAG, kIssuerNotFound, carried);
     return lookup && judgeChain(lookup->issuer.get(), true, getChain, status, revocationWanted,
                                 result, carried);
 }

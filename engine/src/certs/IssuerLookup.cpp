@@ -6,7 +6,7 @@
 namespace notar2 {
 
 std::optional<IssuerLookup> findIssuerInStores(PCCERT_CONTEXT cert, uint32_t flags,
-                                               int32_t notFoundCode) {
+                                               int32_t notFoundCode, HCERTSTORE carried) {
     IssuerLookup lookup{openCertStore("CA"), nullptr, nullptr, flags};
     if (!lookup.ca) {
         recordError(kCaStoreNotOpened, "");
@@ -21,7 +21,10 @@ std::optional<IssuerLookup> findIssuerInStores(PCCERT_CONTEXT cert, uint32_t fla
     if (getIssuer == nullptr) {
         return std::nullopt;
     }
-    for (HCERTSTORE store : {lookup.ca.get(), lookup.root.get()}) {
+    for (HCERTSTORE store : {lookup.ca.get(), lookup.root.get(), carried}) {
+        if (store == nullptr) {
+            continue;
+        }
         lookup.flags = flags;
         lookup.issuer.reset(getIssuer(store, cert, nullptr, &lookup.flags));
         if (lookup.issuer) {
