@@ -2,9 +2,13 @@
 // large file is signed enveloping and its signature verified, and what a non-zero answer does
 // at once, half-way or at the end of a phase.  A cancelled request answers -64 with nothing,
 // and the next request runs as usual.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -283,6 +287,53 @@ TEST_F(ProgressTest, EveryPathReportsItsInputAndCancelsAtOnce) {
         expectCancelled(c.run(&cancel));
         EXPECT_EQ(cancelling.reports.size(), 1u);
     }
+}
+
+// A file carried from a pipe is read before its size is known: it is reported as a reading of
+// unknown total as it comes, and a cancel then ends the request without waiting for the rest.
+TEST_F(ProgressTest, APipeIsReportedAsItComesAndACancelEndsItsReading) {
+    const fs::path pipe = scratch_.path() / "carried.pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    ::signal(SIGPIPE, SIG_IGN);  // the engine stops reading before the writer ends
+    constexpr int kPieces = 40;
+    int written = 0;
+    std::thread writer([&] {
+        const int descriptor = ::open(pipe.c_str(), O_WRONLY);
+        const std::string piece(1 << 20, 'p');
+        // Slowly enough that the reports, ten a second at most, see each piece.
+        for (; written < kPieces; ++written) {
+            if (::write(descriptor, piece.data(), piece.size()) != ssize_t(piece.size())) {
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        }
+        ::close(descriptor);
+    });
+    struct Reading {
+        std::vector<Report> reports;
+        static int callback(void* context, std::uint64_t done, std::uint64_t total, int phase) {
+            auto& self = *static_cast<Reading*>(context);
+            self.reports.push_back({done, total, phase});
+            return done >= (3u << 20) ? 1 : 0;
+        }
+    } reading;
+    NOTAR_OPTIONS options{};
+    options.cbSize = sizeof options;
+    options.progress = &Reading::callback;
+    options.progressContext = &reading;
+    expectCancelled(engine_.signWithOptions(enveloping(pipe), &options));
+    writer.join();
+    EXPECT_LT(written, kPieces) << "the engine read the pipe to its end";
+    ASSERT_GE(reading.reports.size(), 2u);
+    std::uint64_t previous = 0;
+    for (const Report& r : reading.reports) {
+        EXPECT_EQ(r.phase, NOTAR_PHASE_READING);
+        EXPECT_EQ(r.total, 0u);
+        EXPECT_GE(r.done, previous);
+        previous = r.done;
+    }
+    EXPECT_EQ(reading.reports.front().done, 0u);
+    EXPECT_GE(reading.reports.back().done, 3u << 20);
 }
 
 // A server that sends nothing for a long time: the caller still hears of the download while

@@ -30,17 +30,25 @@ constexpr std::uint64_t kEncodeAside = 8 << 20;
 constexpr std::size_t kHeadroom = 64 << 10;
 
 // Anything but a regular file is read the way files have always been read: through a stream,
-// to its end, in one go.
+// to its end, in one go.  Its length is not known before its end, so it is reported as a
+// reading of unknown total, which a cancel ends.
 std::string readWhole(const std::string& fileName) {
     std::ifstream file(fileName, std::ios::binary);
     if (!file) {
         throw std::runtime_error("Cannot open " + fileName + ": " + std::strerror(errno));
+    }
+    Progress* const progress = Progress::current();
+    if (progress != nullptr) {
+        progress->begin(NOTAR_PHASE_READING, 0);
     }
     std::string content;
     std::vector<char> piece(kReadPiece);
     while (file) {
         file.read(piece.data(), static_cast<std::streamsize>(piece.size()));
         content.append(piece.data(), static_cast<std::size_t>(file.gcount()));
+        if (progress != nullptr && !progress->advance(static_cast<std::uint64_t>(file.gcount()))) {
+            progress->check();
+        }
     }
     if (file.bad()) {
         throw std::runtime_error("Cannot read " + fileName);
