@@ -13,6 +13,8 @@ namespace {
 
 // A request that ends within this time shows no line at all.
 constexpr std::chrono::milliseconds kQuietStart{1000};
+// The engine reports ten times a second at most; the tool's own write is held to the same.
+constexpr std::chrono::milliseconds kRedrawEvery{100};
 
 constexpr double kMegabyte = 1000.0 * 1000.0;
 
@@ -101,6 +103,11 @@ void ProgressLine::update(std::uint64_t done, std::uint64_t total, int phase) {
     if (!shown_ || now - started_ < kQuietStart) {
         return;
     }
+    if (drawn_ && phase == drawnPhase_ && done < total && now - drawnAt_ < kRedrawEvery) {
+        return;
+    }
+    drawnPhase_ = phase;
+    drawnAt_ = now;
     const double seconds = std::chrono::duration<double>(now - phaseStarted_).count();
     std::string text = progressText(done, total, phase, phaseFirst_, seconds);
     text.resize(std::min(text.size(), terminalColumns()));
@@ -116,6 +123,12 @@ void ProgressLine::clear() {
         std::fflush(stderr);
         drawn_ = false;
     }
+}
+
+void ProgressLine::restart() {
+    clear();
+    started_ = Clock::now();
+    phase_ = 0;
 }
 
 int ProgressLine::callback(void* context, std::uint64_t done, std::uint64_t total, int phase) {

@@ -24,6 +24,9 @@ class ProgressLine {
     void update(std::uint64_t done, std::uint64_t total, int phase);
     // Removes the line, if one was drawn.
     void clear();
+    // Clears the line for another job (the tool's own write), which again shows nothing in
+    // its first second.
+    void restart();
 
     // The options' progress callback over a ProgressLine context: draws, and answers
     // non-zero once SIGINT or SIGTERM came (see Interruption).
@@ -42,6 +45,8 @@ class ProgressLine {
     std::uint64_t phaseFirst_ = 0;
     std::uint64_t lastDone_ = 0;
     std::uint64_t lastTotal_ = 0;
+    int drawnPhase_ = 0;
+    Clock::time_point drawnAt_;
 };
 
 // The line's text, without control characters: "42%  31.5 MB/s  0:12 left  digesting",

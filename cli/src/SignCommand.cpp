@@ -297,18 +297,26 @@ int runSign(int argc, char** argv) {
     if (!answer.hasDocument) {
         return kExitFailure;
     }
+    progress.restart();
     if (output.empty() || output == "-") {
         if (!writeStandardOutput(answer.document()) && !Interruption::requested()) {
             std::fprintf(stderr, "notar2: cannot write the standard output\n");
             return kExitFailure;
         }
     } else if (const int failure = writeOutputFile(output, answer.document(), LockedFolder::Fail,
-                                                   Interruption::requested);
+                                                   [&](std::size_t written) {
+                                                       progress.update(written,
+                                                                       answer.document().size(),
+                                                                       NOTAR_PHASE_WRITING);
+                                                       return Interruption::requested();
+                                                   });
                failure != 0 && !Interruption::requested()) {
+        progress.clear();
         std::fprintf(stderr, "notar2: cannot write %s: %s\n", output.c_str(),
                      std::strerror(failure));
         return kExitFailure;
     }
+    progress.clear();
     if (Interruption::requested()) {
         return Interruption::report();
     }

@@ -17,11 +17,11 @@ constexpr std::size_t kWritePiece = 8 << 20;
 
 // 0, or the errno of the write that failed.  A file size limit makes write() stop short
 // first and fail only on the next call, so nothing short of the whole counts.
-int writeAll(int fd, std::string_view content, const std::function<bool()>& cancelled) {
+int writeAll(int fd, std::string_view content, const std::function<bool(std::size_t)>& cancelled) {
     std::size_t done = 0;
     std::size_t handedOver = 0;  // bytes whose writing out to disk has been started
     while (done < content.size()) {
-        if (cancelled && cancelled()) {
+        if (cancelled && cancelled(done)) {
             return ECANCELED;
         }
         const std::size_t piece = std::min(content.size() - done, kWritePiece);
@@ -51,7 +51,7 @@ mode_t newFileMode() {
 }
 
 int writeInPlace(const std::string& path, std::string_view content,
-                 const std::function<bool()>& cancelled) {
+                 const std::function<bool(std::size_t)>& cancelled) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (fd < 0) {
         return errno;
@@ -67,7 +67,7 @@ bool folderRefused(int error) { return error == EACCES || error == EPERM || erro
 }  // namespace
 
 int writeOutputFile(const std::string& path, std::string_view content, LockedFolder whenLocked,
-                    const std::function<bool()>& cancelled) {
+                    const std::function<bool(std::size_t)>& cancelled) {
     struct stat existing {};
     const bool exists = ::stat(path.c_str(), &existing) == 0;
     if (exists && !S_ISREG(existing.st_mode)) {
@@ -90,7 +90,7 @@ int writeOutputFile(const std::string& path, std::string_view content, LockedFol
         error = errno;
     }
     // The last moment at which the destination can still be left as it was.
-    if (error == 0 && cancelled && cancelled()) {
+    if (error == 0 && cancelled && cancelled(content.size())) {
         error = ECANCELED;
     }
     if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) {

@@ -372,17 +372,23 @@ TEST(OutputFileCancelTest, ACancelledWriteLeavesTheDestinationAsItWas) {
         SCOPED_TRACE(cancelAt);
         int asked = 0;
         const int error = writeOutputFile((scratch.path() / "signed.xml").string(), content,
-                                          LockedFolder::Fail, [&] { return ++asked >= cancelAt; });
+                                          LockedFolder::Fail,
+                                          [&](std::size_t) { return ++asked >= cancelAt; });
         EXPECT_EQ(error, ECANCELED);
         EXPECT_EQ(asked, cancelAt);
         EXPECT_EQ(scratch.read("signed.xml"), previous);
         EXPECT_EQ(std::distance(fs::directory_iterator(scratch.path()), fs::directory_iterator()),
                   1);
     }
-    int asked = 0;
+    // Told what is written so far, which the tool shows as its progress.
+    std::vector<std::size_t> told;
     EXPECT_EQ(writeOutputFile((scratch.path() / "signed.xml").string(), content, LockedFolder::Fail,
-                              [&] { return ++asked > 4; }),
+                              [&](std::size_t written) {
+                                  told.push_back(written);
+                                  return false;
+                              }),
               0);
+    EXPECT_EQ(told, (std::vector<std::size_t>{0, 8u << 20, 16u << 20, 20u << 20}));
     EXPECT_EQ(scratch.read("signed.xml"), content);
 }
 
