@@ -14,21 +14,16 @@ ctest --test-dir build --output-on-failure --parallel "$jobs"
 
 bash scripts/build.sh build-sanitize -DCMAKE_BUILD_TYPE=Debug -DNOTAR2_SANITIZE=ON \
     -DNOTAR2_BUILD_BENCHMARKS=OFF
-# LeakSanitizer's tracer now and then crashes at exit in a test that passed ("Tracer caught
-# signal 11"), a few times in a run and sometimes several times running in one test; a failure
-# is therefore run up to four more times, and only one that repeats every time counts.
+# LeakSanitizer's tracer crashed at exit in tests that passed ("Tracer caught signal 11"):
+# when a library loaded by dlopen (GnuTLS, under libcurl) has its thread-local block allocated
+# at 16 bytes past a page, the sanitizer takes it for an old glibc's block header and scans a
+# made-up range.  intercept_tls_get_addr=0 keeps it from guessing; those blocks stay reachable,
+# and scanned, through the thread's DTV.
 # tests/lsan.supp names the leaks inside the signature library that no caller can free.
-# In one test the tracer crashes at exit in every run, after the test passed; until that is
-# understood, the test runs with AddressSanitizer's other checks and without the leak check.
-tracer_crash='ChangedCarriedTextTest.VerifiesAsTheTextContentSays/one_character_changed'
-ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1 \
+ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:intercept_tls_get_addr=0 \
 LSAN_OPTIONS="suppressions=$root/tests/lsan.supp" \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir build-sanitize --output-on-failure --parallel "$jobs" --repeat until-pass:5 \
-        -E "$tracer_crash"
-ASAN_OPTIONS=detect_leaks=0:strict_string_checks=1 \
-UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir build-sanitize --output-on-failure -R "$tracer_crash"
+    ctest --test-dir build-sanitize --output-on-failure --parallel "$jobs"
 
 # ThreadSanitizer over the tests labelled `threads`: the wizard's operations, whose worker waits
 # while the engine's dialogs are shown on the GUI thread, the Qt dialog module, and the engine's
