@@ -298,18 +298,17 @@ int runSign(int argc, char** argv) {
         return kExitFailure;
     }
     progress.restart();
+    const auto writing = [&](std::size_t written) {
+        progress.update(written, answer.document().size(), NOTAR_PHASE_WRITING);
+        return Interruption::requested();
+    };
     if (output.empty() || output == "-") {
         if (!writeStandardOutput(answer.document()) && !Interruption::requested()) {
             std::fprintf(stderr, "notar2: cannot write the standard output\n");
             return kExitFailure;
         }
-    } else if (const int failure = writeOutputFile(output, answer.document(), LockedFolder::Fail,
-                                                   [&](std::size_t written) {
-                                                       progress.update(written,
-                                                                       answer.document().size(),
-                                                                       NOTAR_PHASE_WRITING);
-                                                       return Interruption::requested();
-                                                   });
+    } else if (const int failure =
+                   writeOutputFile(output, answer.document(), LockedFolder::Fail, writing);
                failure != 0 && !Interruption::requested()) {
         progress.clear();
         std::fprintf(stderr, "notar2: cannot write %s: %s\n", output.c_str(),

@@ -371,9 +371,9 @@ TEST(OutputFileCancelTest, ACancelledWriteLeavesTheDestinationAsItWas) {
     for (const int cancelAt : {1, 2, 3, 4}) {
         SCOPED_TRACE(cancelAt);
         int asked = 0;
-        const int error = writeOutputFile((scratch.path() / "signed.xml").string(), content,
-                                          LockedFolder::Fail,
-                                          [&](std::size_t) { return ++asked >= cancelAt; });
+        const int error =
+            writeOutputFile((scratch.path() / "signed.xml").string(), content, LockedFolder::Fail,
+                            [&](std::size_t) { return ++asked >= cancelAt; });
         EXPECT_EQ(error, ECANCELED);
         EXPECT_EQ(asked, cancelAt);
         EXPECT_EQ(scratch.read("signed.xml"), previous);

@@ -15,6 +15,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "PatternBytes.h"
@@ -35,11 +36,15 @@ struct Report {
     int phase;
 };
 
-// Keeps every report; answers non-zero from the report that meets `cancelWhen`.
+// Keeps every report; answers non-zero from the report that meets `cancelWhen` (for
+// Cancel::When, the rule given).
 struct Recorder {
-    enum class Cancel { Never, AtOnce, HalfWay };
+    enum class Cancel { Never, AtOnce, HalfWay, When };
 
     explicit Recorder(Cancel when = Cancel::Never) : cancelWhen(when) {}
+    // Cancels once `when` holds of the reports so far.
+    explicit Recorder(std::function<bool(const std::vector<Report>&)> when)
+        : cancelWhen(Cancel::When), rule(std::move(when)) {}
 
     static int callback(void* context, std::uint64_t done, std::uint64_t total, int phase) {
         auto& self = *static_cast<Recorder*>(context);
@@ -52,6 +57,8 @@ struct Recorder {
                 return 1;
             case Cancel::HalfWay:
                 return total != 0 && done >= total / 2 ? 1 : 0;
+            case Cancel::When:
+                return self.rule(self.reports) ? 1 : 0;
         }
         return 0;
     }
@@ -76,6 +83,7 @@ struct Recorder {
     }
 
     Cancel cancelWhen;
+    std::function<bool(const std::vector<Report>&)> rule;
     std::vector<Report> reports;
     std::thread::id caller = std::this_thread::get_id();
     bool otherThread = false;
@@ -309,18 +317,9 @@ TEST_F(ProgressTest, APipeIsReportedAsItComesAndACancelEndsItsReading) {
         }
         ::close(descriptor);
     });
-    struct Reading {
-        std::vector<Report> reports;
-        static int callback(void* context, std::uint64_t done, std::uint64_t total, int phase) {
-            auto& self = *static_cast<Reading*>(context);
-            self.reports.push_back({done, total, phase});
-            return done >= (3u << 20) ? 1 : 0;
-        }
-    } reading;
-    NOTAR_OPTIONS options{};
-    options.cbSize = sizeof options;
-    options.progress = &Reading::callback;
-    options.progressContext = &reading;
+    Recorder reading(
+        [](const std::vector<Report>& reports) { return reports.back().done >= (3u << 20); });
+    const NOTAR_OPTIONS options = reading.options();
     expectCancelled(engine_.signWithOptions(enveloping(pipe), &options));
     writer.join();
     EXPECT_LT(written, kPieces) << "the engine read the pipe to its end";
@@ -342,22 +341,15 @@ TEST_F(ProgressTest, AStalledDownloadIsCancelledWhileNothingComes) {
     CrlServer server;
     server.serve("stalled.bin", {'x'}, CrlServer::Behaviour::Slow, std::chrono::seconds(60));
     const std::string url = server.url("stalled.bin");
-    struct Waiting {
-        int reports = 0;
-        static int callback(void* context, std::uint64_t done, std::uint64_t, int phase) {
-            auto& self = *static_cast<Waiting*>(context);
-            EXPECT_EQ(phase, NOTAR_PHASE_FETCHING);
-            EXPECT_EQ(done, 0u);
-            return ++self.reports == 3 ? 1 : 0;
-        }
-    } waiting;
-    NOTAR_OPTIONS options{};
-    options.cbSize = sizeof options;
-    options.progress = &Waiting::callback;
-    options.progressContext = &waiting;
+    Recorder waiting([](const std::vector<Report>& reports) { return reports.size() == 3; });
+    const NOTAR_OPTIONS options = waiting.options();
     expectCancelled(
         engine_.signWithOptions(request(url.c_str(), SIG_TYPE_DETACHED, nullptr, true), &options));
-    EXPECT_EQ(waiting.reports, 3);
+    EXPECT_EQ(waiting.reports.size(), 3u);
+    for (const Report& r : waiting.reports) {
+        EXPECT_EQ(r.phase, NOTAR_PHASE_FETCHING);
+        EXPECT_EQ(r.done, 0u);
+    }
 }
 
 // Each row cancels a request at its first report, before any byte, or half-way through its

@@ -12,7 +12,6 @@
 #include <netinet/in.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
-#include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -27,6 +26,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -524,12 +524,16 @@ TEST_F(PublicVectorsTest, HmacOutputLengthIsTakenOnlyForTheWholeOutput) {
     }
 }
 
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
 // The 2048-bit DSA-SHA256 vector with its key in the document (no certificate, so the code is
 // the signature's own), as it is and changed.
 TEST_F(PublicVectorsTest, DsaSha256ChecksTheValue) {
-    std::ifstream in(kVectors /
-                     "aleksey-xmldsig-01/enveloping-sha256-dsa2048-der-encoded-key-value.xml");
-    const std::string original{std::istreambuf_iterator<char>(in), {}};
+    const std::string original = readFile(
+        kVectors / "aleksey-xmldsig-01/enveloping-sha256-dsa2048-der-encoded-key-value.xml");
     ASSERT_FALSE(original.empty());
     const std::string value = "<SignatureValue>vQj6";
     ASSERT_NE(original.find(value), std::string::npos);
@@ -563,11 +567,6 @@ TEST_F(PublicVectorsTest, DsaSha256ChecksTheValue) {
 // ---- The vectors whose signer is named but not carried, with the vectors' certificates in
 // the store ----
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
 // The certificate in `path` as PEM, whatever encoding the file uses; empty when it holds none.
 std::string pemOf(const fs::path& path) {
     const std::string bytes = readFile(path);
@@ -575,17 +574,8 @@ std::string pemOf(const fs::path& path) {
         return bytes;
     }
     const auto* at = reinterpret_cast<const unsigned char*>(bytes.data());
-    X509* cert = d2i_X509(nullptr, &at, static_cast<long>(bytes.size()));
-    BIO* bio = BIO_new(BIO_s_mem());
-    std::string pem;
-    if (cert != nullptr && bio != nullptr && PEM_write_bio_X509(bio, cert) == 1) {
-        char* data = nullptr;
-        const long length = BIO_get_mem_data(bio, &data);
-        pem.assign(data, static_cast<std::size_t>(length));
-    }
-    BIO_free(bio);
-    X509_free(cert);
-    return pem;
+    std::shared_ptr<X509> cert(d2i_X509(nullptr, &at, static_cast<long>(bytes.size())), X509_free);
+    return cert ? TestCertificate(cert, nullptr).pem() : std::string();
 }
 
 // Below the vectors' folder.  The self-signed CAs go to ROOT; the second-level CA and the

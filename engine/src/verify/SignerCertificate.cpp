@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -283,6 +284,7 @@ const EVP_MD* x509DigestOfUri(const std::string& uri) {
     return nullptr;
 }
 
+// A certificate carried in the signature or found in a store.
 struct Carried {
     std::string base64;
     Bytes der;
@@ -467,68 +469,63 @@ Bytes publicKeyOf(X509* cert) {
     return key;
 }
 
-// The first of `candidates` (indexes into `carried`) whose key verifies.  Each key is tried
-// once: certificates that share one (a renewed certificate keeps its key) are not tried again.
+// The first of `candidates` (indexes into `certificates`) whose key verifies.  Each key is
+// tried once: certificates that share one (a renewed certificate keeps its key) are not tried
+// again.
 std::optional<std::size_t> firstThatVerifies(DSIGSignature& signature,
-                                             const std::vector<Carried>& carried,
+                                             const std::vector<Carried>& certificates,
                                              const std::vector<std::size_t>& candidates) {
     std::set<Bytes> tried;
     for (const std::size_t i : candidates) {
-        if (!carried[i].x509 || !tried.insert(publicKeyOf(carried[i].x509.get())).second) {
+        if (!certificates[i].x509 ||
+            !tried.insert(publicKeyOf(certificates[i].x509.get())).second) {
             continue;
         }
-        if (keyVerifies(signature, carried[i].base64)) {
+        if (keyVerifies(signature, certificates[i].base64)) {
             return i;
         }
     }
     return std::nullopt;
 }
 
+// The first of `certificates` whose key verifies, as above.
+std::optional<std::size_t> firstThatVerifies(DSIGSignature& signature,
+                                             const std::vector<Carried>& certificates) {
+    std::vector<std::size_t> all(certificates.size());
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        all[i] = i;
+    }
+    return firstThatVerifies(signature, certificates, all);
+}
+
 // The certificates of the stores MY, CA and ROOT that answer to a name, strongest kind first
 // (in store order within a kind).  A KeyInfo may name the signer's whole chain, each by its
 // issuer and serial or its digest, so several can answer to the same kind of name.
-std::vector<std::string> fromStores(const SignerNames& names) {
+std::vector<Carried> fromStores(const SignerNames& names) {
     auto enumerate = NOTAR2_CERT_FUNCTION(CertEnumCertificatesInStore);
     if (enumerate == nullptr) {
         return {};
     }
-    std::vector<std::string> byKind[SignerNames::kKinds];
+    std::vector<Carried> byKind[SignerNames::kKinds];
     std::set<Bytes> seen;  // a certificate kept in two stores is listed once
     for (const char* storeName : {"MY", "CA", "ROOT"}) {
         const CertStorePtr store = openCertStore(storeName);
         for (PCCERT_CONTEXT cert = store ? enumerate(store.get(), nullptr) : nullptr;
              cert != nullptr; cert = enumerate(store.get(), cert)) {
-            const Bytes der(cert->pbCertEncoded, cert->pbCertEncoded + cert->cbCertEncoded);
-            const X509Ptr x509 = certificateOf(der);
+            Bytes der(cert->pbCertEncoded, cert->pbCertEncoded + cert->cbCertEncoded);
+            X509Ptr x509 = certificateOf(der);
             const int kind = x509 ? names.kindOf(x509.get(), der) : SignerNames::kKinds;
             if (kind < SignerNames::kKinds && seen.insert(der).second) {
-                byKind[kind].push_back(toBase64(der));
+                std::string base64 = toBase64(der);
+                byKind[kind].push_back({std::move(base64), std::move(der), std::move(x509)});
             }
         }
     }
-    std::vector<std::string> found;
-    for (const auto& certificates : byKind) {
-        found.insert(found.end(), certificates.begin(), certificates.end());
+    std::vector<Carried> found;
+    for (auto& certificates : byKind) {
+        std::move(certificates.begin(), certificates.end(), std::back_inserter(found));
     }
     return found;
-}
-
-// The first of the stored `candidates` whose key verifies SignedInfo, each key tried once;
-// empty when none does.
-std::string firstStoredThatVerifies(DSIGSignature& signature,
-                                    const std::vector<std::string>& candidates) {
-    std::set<Bytes> tried;
-    for (const std::string& candidate : candidates) {
-        Bytes der;
-        const X509Ptr x509 = fromBase64(candidate, der) ? certificateOf(der) : X509Ptr();
-        if (!x509 || !tried.insert(publicKeyOf(x509.get())).second) {
-            continue;
-        }
-        if (keyVerifies(signature, candidate)) {
-            return candidate;
-        }
-    }
-    return {};
 }
 
 // An in-memory store of the carried certificates other than the signer's; null when there
@@ -628,17 +625,12 @@ SignerChoice chooseSigner(DSIGSignature& signature, const DOMElement& keyInfo,
     // A stored certificate that a name points to is the signer when its key verifies;
     // otherwise a carried one that verifies is (a XAdES name that differs from it then
     // gives its own code), and only failing that the stored one.
-    const std::vector<std::string> stored =
-        !chosen && !names.empty() ? fromStores(names) : std::vector<std::string>();
-    const std::string storedSigner = firstStoredThatVerifies(signature, stored);
-    if (!storedSigner.empty()) {
-        choice.certificate = storedSigner;
+    const std::vector<Carried> stored =
+        !chosen && !names.empty() ? fromStores(names) : std::vector<Carried>();
+    if (const auto storedSigner = firstThatVerifies(signature, stored)) {
+        choice.certificate = stored[*storedSigner].base64;
     } else if (!chosen && !carried.empty()) {
-        std::vector<std::size_t> all(carried.size());
-        for (std::size_t i = 0; i < all.size(); ++i) {
-            all[i] = i;
-        }
-        chosen = firstThatVerifies(signature, carried, all);
+        chosen = firstThatVerifies(signature, carried);
         if (!chosen && names.empty()) {
             chosen = 0;  // none verifies: the first one, as the verdict will say
         }
@@ -646,7 +638,8 @@ SignerChoice chooseSigner(DSIGSignature& signature, const DOMElement& keyInfo,
     if (chosen) {
         choice.certificate = carried[*chosen].base64;
     } else if (choice.certificate.empty() && !stored.empty()) {
-        choice.certificate = stored.front();  // the strongest name; the verdict says it fails
+        // The strongest name; the verdict says it fails.
+        choice.certificate = stored.front().base64;
     }
     // A key given as a value still verifies when the certificate named beside it is nowhere.
     if (choice.certificate.empty() && !names.empty() && !reader.keyGiven &&
