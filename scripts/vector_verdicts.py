@@ -16,7 +16,7 @@ ROOT = pathlib.Path(__file__).resolve().parent.parent
 sys.path.insert(0, str(ROOT / "python"))
 from notar2 import _capi  # noqa: E402
 
-VECTORS = ROOT.parent / "shared" / "vectors"
+VECTORS = ROOT / "tests" / "vectors"
 FOLDERS = ["merlin-xmldsig-twenty-three", "aleksey-xmldsig-01", "phaos-xmldsig-three",
            "xmldsig11-interop-2012"]
 # The HMAC key each folder's vectors were made with.
