@@ -21,6 +21,10 @@ constexpr const char* kCaption = "Notar v2.0 Message: ";
 class ServerLocationTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        const ProgramRun hidden = runProgram({NOTAR2_WITHOUT_INSTALLED_ENGINE, "true"});
+        if (hidden.exitCode == 77) {
+            GTEST_SKIP() << hidden.output;
+        }
         scratch_.write("notes.txt", "notes to sign\n");
         setenv("TEST_PASSWORD", "pass\xC3\xA9", 1);
     }
@@ -45,14 +49,14 @@ class ServerLocationTest : public ::testing::Test {
         return dir;
     }
 
-    // The sample client, with the library path of this process or none at all.
+    // The sample client, with the library path of this process, or with none and no engine
+    // installed on the machine in the loader's way (exit code 77 when that cannot be had).
     static ProgramRun sample(std::vector<std::string> arguments, bool libraryPath = false) {
-        std::vector<std::string> argv = {"env"};
+        std::vector<std::string> argv;
         if (!libraryPath) {
-            argv.emplace_back("-u");
-            argv.emplace_back("LD_LIBRARY_PATH");
+            argv.emplace_back(NOTAR2_WITHOUT_INSTALLED_ENGINE);
         } else {
-            argv.push_back("LD_LIBRARY_PATH=" + fs::path(NOTAR2_SERVER).parent_path().string());
+            argv = {"env", "LD_LIBRARY_PATH=" + fs::path(NOTAR2_SERVER).parent_path().string()};
         }
         argv.emplace_back(NOTAR2_SAMPLE);
         argv.insert(argv.end(), arguments.begin(), arguments.end());

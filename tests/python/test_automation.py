@@ -251,9 +251,11 @@ def test_no_engine_for_the_server_raises_s_false(scratch, hmac_key):
             print(hex(error.hresult), error)
         """
     )
-    environment = {k: v for k, v in os.environ.items() if k != "LD_LIBRARY_PATH"}
-    run = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True,
-                         env=environment, check=False)
+    # Without a library path, and with no engine installed on the machine in the loader's way.
+    run = subprocess.run([os.environ["NOTAR2_WITHOUT_INSTALLED_ENGINE"], sys.executable, "-c",
+                          script], capture_output=True, text=True, check=False)
+    if run.returncode == 77:
+        pytest.skip(run.stderr.strip())
     assert run.returncode == 0, run.stderr
     assert run.stdout.startswith(f"{S_FALSE:#x} "), run.stdout + run.stderr
     assert "engine" in run.stdout
