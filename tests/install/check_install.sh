@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs the build tree into a temporary prefix and signs and verifies with the installed
-# tool, in a store of its own: the installed libraries must find each other.  Then a C++
-# client built only against the installed headers and pkg-config file, and the installed
-# Python package, sign and verify through the installed automation server and engine.
+# Installs the build tree into a temporary prefix and checks the installed manual pages and
+# bash completion (check_manuals.sh).  Then it signs and verifies with the installed tool, in
+# a store of its own: the installed libraries must find each other.  Then a C++ client built
+# only against the installed headers and pkg-config file, and the installed Python package,
+# sign and verify through the installed automation server and engine.
 #   check_install.sh BUILD_DIR [clients|tool-only]
 set -euo pipefail
 build=$1
@@ -22,6 +23,7 @@ ls "$work"/prefix/lib*/libnotar2.so "$work"/prefix/lib*/libnotar2certsvc.so \
     "$work"/prefix/lib*/libnotar2com.so "$work"/prefix/bin/notar2-regsvr \
     "$work"/prefix/lib*/pkgconfig/notar2.pc "$work"/prefix/lib*/libnotar2comrt.so \
     "$work"/prefix/lib*/pkgconfig/notar2-automation.pc >/dev/null
+bash "$here/check_manuals.sh" "$work/prefix"
 
 # The pkg-config file points into the tree it was installed with.
 include=$(PKG_CONFIG_PATH=$(dirname "$work"/prefix/lib*/pkgconfig/notar2.pc) \
