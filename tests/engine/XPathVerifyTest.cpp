@@ -190,6 +190,49 @@ TEST_F(XPathVerifyTest, SignaturesWithXPathVerifyAndChangesAreFound) {
     }
 }
 
+// xml:id is an Id wherever it stands, declared or not: references by bare name, by XPointer and
+// by XPath's id() find its element, and a value that stands twice is refused.
+TEST_F(XPathVerifyTest, XmlIdIsAnId) {
+    const std::string body = "<a xml:id=\"e1ID\">alpha<b>beta</b></a><c>gamma</c>";
+    const std::string filter2 = "http://www.w3.org/2002/06/xmldsig-filter2";
+    struct Case {
+        const char* name;
+        std::string reference;
+        std::string transforms;
+    };
+    const Case kCases[] = {
+        {"bare name", "#e1ID", ""},
+        {"XPointer reference", "#xpointer(id('e1ID'))", ""},
+        {"XPath transform with id()", "",
+         kEnveloped + xpathTransform("count(ancestor-or-self::node() | id('e1ID')) = "
+                                     "count(ancestor-or-self::node())")},
+        {"XPath Filter 2.0 with id()", "",
+         transform(filter2, "<dsig-xpath:XPath xmlns:dsig-xpath=\"" + filter2 +
+                                "\" Filter=\"intersect\">id('e1ID')</dsig-xpath:XPath>")},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string signedText =
+            xmlsecSign(signedDocumentTemplate(body, c.reference, c.transforms));
+        const Verdict verdict = verifyText(signedText);
+        EXPECT_EQ(verdict.error, 1) << verdict.message << "\n" << signedText;
+        EXPECT_EQ(verdict.status, "111X");
+        EXPECT_EQ(verifyText(replaced(signedText, ">beta<", ">changed<")).error, -12);
+        EXPECT_EQ(verifyText(replaced(signedText, ">gamma<", ">changed<")).error, 1);
+        if (!c.reference.empty()) {
+            // The same value on a second element, as xml:id or as Id: refused as a duplicate
+            // Id is.
+            for (const char* twin : {"<c xml:id=\"e1ID\">", "<c Id=\"e1ID\">"}) {
+                const Verdict twice = verifyText(replaced(signedText, "<c>", twin));
+                EXPECT_EQ(twice.error, -12) << twin;
+                EXPECT_NE(twice.message.find("\"e1ID\" stands on more than one element"),
+                          std::string::npos)
+                    << twice.message;
+            }
+        }
+    }
+}
+
 TEST_F(XPathVerifyTest, HostileExpressionsAreRefusedByTheLimits) {
     // A few thousand nodes, enough for an expression of nested counts to run for hours.
     const std::string benign = largeBenignSignature();

@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "dsig/StreamedBase64.h"
+#include "xml/IdAttributes.h"
 #include "xml/XmlText.h"
 
 namespace notar2 {
@@ -105,11 +106,7 @@ const XMLCh* onlyId(const DOMElement& element) {
     const XMLCh* id = nullptr;
     for (XMLSize_t i = 0; attributes != nullptr && i < attributes->getLength(); ++i) {
         const DOMNode* attribute = attributes->item(i);
-        const XMLCh* name = attribute->getNodeName();
-        if (attribute->getNamespaceURI() != nullptr ||
-            !(XMLString::equals(name, reinterpret_cast<const XMLCh*>(u"Id")) ||
-              XMLString::equals(name, reinterpret_cast<const XMLCh*>(u"ID")) ||
-              XMLString::equals(name, reinterpret_cast<const XMLCh*>(u"id")))) {
+        if (!isIdAttribute(*attribute)) {
             continue;
         }
         if (id != nullptr) {
@@ -118,31 +115,6 @@ const XMLCh* onlyId(const DOMElement& element) {
         id = attribute->getNodeValue();
     }
     return id;
-}
-
-// The Id a same-document URI names, "" for the whole document, or nothing for a URI of
-// another document.  A form not recognised counts as the whole document.
-std::optional<std::u16string> sameDocumentTarget(const XMLCh* uri) {
-    const std::u16string text(reinterpret_cast<const char16_t*>(uri));
-    if (text.empty()) {
-        return std::u16string();
-    }
-    if (text[0] != u'#') {
-        return std::nullopt;
-    }
-    const std::u16string fragment = text.substr(1);
-    if (fragment.rfind(u"xpointer(", 0) != 0) {
-        return fragment;
-    }
-    for (const char16_t* quote : {u"xpointer(id('", u"xpointer(id(\""}) {
-        const std::u16string open = quote;
-        const std::u16string close = std::u16string(1, open.back()) + u"))";
-        if (fragment.rfind(open, 0) == 0 && fragment.size() > open.size() + close.size() &&
-            fragment.compare(fragment.size() - close.size(), close.size(), close) == 0) {
-            return fragment.substr(open.size(), fragment.size() - open.size() - close.size());
-        }
-    }
-    return std::u16string();
 }
 
 struct WalkerReleaser {

@@ -164,15 +164,20 @@ std::string documentFolder(const char* fileName) {
     return std::filesystem::absolute(name, error).parent_path().string();
 }
 
-// A same-document reference to an Id that stands on two elements could be made to point at
-// either: such a signature says nothing reliable.
+// A same-document reference ("#name" or "#xpointer(id('name'))") to an Id that stands on two
+// elements could be made to point at either: such a signature says nothing reliable.
 std::string ambiguousReference(const DSIGSignature& signature, const std::set<std::string>& twice) {
     const DSIGReferenceList* references = signature.getReferenceList();
     for (DSIGReferenceList::size_type i = 0; references != nullptr && i < references->getSize();
          ++i) {
-        const std::string uri = toUtf8(references->item(i)->getURI());
-        if (uri.size() > 1 && uri[0] == '#' && twice.count(uri.substr(1)) != 0) {
-            return uri.substr(1);
+        const XMLCh* uri = references->item(i)->getURI();
+        const auto id = uri != nullptr ? sameDocumentTarget(uri) : std::nullopt;
+        if (!id || id->empty()) {
+            continue;
+        }
+        const std::string name = toUtf8(reinterpret_cast<const XMLCh*>(id->c_str()));
+        if (twice.count(name) != 0) {
+            return name;
         }
     }
     return {};

@@ -14,7 +14,7 @@ IdAllocator::IdAllocator(const char* idList) {
     base_ = list_;
 }
 
-std::string IdAllocator::next() {
+std::string IdAllocator::next(const std::function<bool(const std::string&)>& taken) {
     // The default list "data" is a base name, never a value of its own.
     const auto separator = list_.find(';');
     if (!list_.empty() && list_ != "data" && separator != std::string::npos && separator > 0) {
@@ -22,7 +22,11 @@ std::string IdAllocator::next() {
         list_.erase(0, separator + 1);
         return base_;
     }
-    return base_ + std::to_string(counter_++);
+    std::string id = base_ + std::to_string(counter_++);
+    while (taken && taken(id)) {
+        id = base_ + std::to_string(counter_++);
+    }
+    return id;
 }
 
 }  // namespace notar2

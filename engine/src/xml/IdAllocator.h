@@ -1,8 +1,10 @@
 // The Id values given to the selected elements: taken from the request's list in order, then
 // generated from the last value taken with a counter ("a;b" and four selections give a, b, b1
-// and b2); without a list "data1", "data2" and so on.
+// and b2); without a list "data1", "data2" and so on.  A generated value that the document
+// holds already is passed over (a document signed before holds "data1").
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace notar2 {
@@ -10,7 +12,8 @@ namespace notar2 {
 class IdAllocator {
   public:
     explicit IdAllocator(const char* idList);
-    std::string next();
+    // The next value; `taken` (when given) tells which generated values to pass over.
+    std::string next(const std::function<bool(const std::string&)>& taken = {});
 
   private:
     std::string list_;

@@ -5,63 +5,119 @@
 #include <xercesc/dom/DOMNamedNodeMap.hpp>
 
 #include <string_view>
-#include <utility>
 
 #include "xml/XmlText.h"
 
 namespace notar2 {
 namespace {
 
-// Compared in UTF-16, as the DOM holds it: converting every attribute's name costs more than
-// the rest of the walk.
-bool isIdName(const XMLCh* name) {
-    const std::u16string_view text(name);
-    return text == u"Id" || text == u"ID" || text == u"id";
-}
-
-struct IdRegistry {
-    std::set<std::string> seen;
-    std::set<std::string> duplicates;
-
-    void registerIds(xercesc::DOMElement* element) {
-        xercesc::DOMNamedNodeMap* attributes = element->getAttributes();
-        for (XMLSize_t i = 0; attributes != nullptr && i < attributes->getLength(); ++i) {
-            auto* attribute = static_cast<xercesc::DOMAttr*>(attributes->item(i));
-            if (attribute->getNamespaceURI() != nullptr || !isIdName(attribute->getName())) {
-                continue;
-            }
-            element->setIdAttributeNode(attribute, true);
-            const std::string value = toUtf8(attribute->getValue());
-            if (!seen.insert(value).second) {
-                duplicates.insert(value);
-            }
-        }
-    }
-
-    // Every element of the subtree in document order, the elements inside entity references
-    // included.  A plain walk: the DOM's tree walker costs more than the registration itself.
-    // The parser bounds the nesting, and with it the depth of the recursion.
-    void walk(xercesc::DOMNode* node) {
-        if (node->getNodeType() == xercesc::DOMNode::ELEMENT_NODE) {
-            registerIds(static_cast<xercesc::DOMElement*>(node));
-        } else if (node->getNodeType() != xercesc::DOMNode::ENTITY_REFERENCE_NODE) {
-            return;
-        }
-        for (xercesc::DOMNode* child = node->getFirstChild(); child != nullptr;
-             child = child->getNextSibling()) {
-            walk(child);
-        }
-    }
-};
+constexpr std::u16string_view kXmlNamespace = u"http://www.w3.org/XML/1998/namespace";
 
 }  // namespace
 
-std::set<std::string> registerIdAttributes(xercesc::DOMDocument* document) {
-    IdRegistry registry;
-    if (xercesc::DOMElement* root = document->getDocumentElement()) {
-        registry.walk(root);
+// Compared in UTF-16, as the DOM holds it: converting every attribute's name costs more than
+// the rest of the walk.
+bool isIdAttribute(const xercesc::DOMNode& attribute) {
+    const XMLCh* space = attribute.getNamespaceURI();
+    if (space == nullptr) {
+        const std::u16string_view name(attribute.getNodeName());
+        return name == u"Id" || name == u"ID" || name == u"id";
     }
-    return std::move(registry.duplicates);
+    const XMLCh* local = attribute.getLocalName();
+    return local != nullptr && std::u16string_view(local) == u"id" &&
+           std::u16string_view(space) == kXmlNamespace;
+}
+
+namespace {
+
+// Registers every Id attribute of the subtree in document order, the elements inside entity
+// references included, and hands each to `found(element, value)`.  A plain walk: the DOM's
+// tree walker costs more than the registration itself.  The parser bounds the nesting, and
+// with it the depth of the recursion.
+template <typename Found>
+void registerIds(xercesc::DOMNode* node, Found& found) {
+    if (node->getNodeType() == xercesc::DOMNode::ELEMENT_NODE) {
+        auto* element = static_cast<xercesc::DOMElement*>(node);
+        xercesc::DOMNamedNodeMap* attributes = element->getAttributes();
+        for (XMLSize_t i = 0; attributes != nullptr && i < attributes->getLength(); ++i) {
+            auto* attribute = static_cast<xercesc::DOMAttr*>(attributes->item(i));
+            if (isIdAttribute(*attribute)) {
+                element->setIdAttributeNode(attribute, true);
+                found(element, toUtf8(attribute->getValue()));
+            }
+        }
+    } else if (node->getNodeType() != xercesc::DOMNode::ENTITY_REFERENCE_NODE) {
+        return;
+    }
+    for (xercesc::DOMNode* child = node->getFirstChild(); child != nullptr;
+         child = child->getNextSibling()) {
+        registerIds(child, found);
+    }
+}
+
+}  // namespace
+
+std::optional<std::u16string> sameDocumentTarget(const XMLCh* uri) {
+    const std::u16string text(reinterpret_cast<const char16_t*>(uri));
+    if (text.empty()) {
+        return std::u16string();
+    }
+    if (text[0] != u'#') {
+        return std::nullopt;
+    }
+    const std::u16string fragment = text.substr(1);
+    if (fragment.rfind(u"xpointer(", 0) != 0) {
+        return fragment;
+    }
+    for (const char16_t* quote : {u"xpointer(id('", u"xpointer(id(\""}) {
+        const std::u16string open = quote;
+        const std::u16string close = std::u16string(1, open.back()) + u"))";
+        if (fragment.rfind(open, 0) == 0 && fragment.size() > open.size() + close.size() &&
+            fragment.compare(fragment.size() - close.size(), close.size(), close) == 0) {
+            return fragment.substr(open.size(), fragment.size() - open.size() - close.size());
+        }
+    }
+    return std::u16string();
+}
+
+std::set<std::string> registerIdAttributes(xercesc::DOMDocument* document) {
+    IdClaims ids;
+    if (xercesc::DOMElement* root = document->getDocumentElement()) {
+        ids.addExisting(root);
+    }
+    return ids.ambiguous();
+}
+
+void IdClaims::addExisting(xercesc::DOMElement* root) {
+    auto found = [this](const xercesc::DOMElement* element, const std::string& value) {
+        note(element, value);
+    };
+    registerIds(root, found);
+}
+
+void IdClaims::claim(const xercesc::DOMElement* element, const std::string& id) {
+    note(element, id);
+    claimed_.insert(id);
+}
+
+std::optional<std::string> IdClaims::conflict() const {
+    for (const std::string& id : claimed_) {
+        if (ambiguous_.count(id) != 0) {
+            return id;
+        }
+    }
+    return std::nullopt;
+}
+
+void IdClaims::note(const xercesc::DOMElement* element, const std::string& id) {
+    if (owners_.emplace(id, element).first->second != element) {
+        ambiguous_.insert(id);
+    }
+}
+
+std::string idTakenMessage(const std::string& id) {
+    return "The Id \"" + id + "\" stands on another element of the document already: " +
+           "its reference could be made to point at either.  Give other Ids.";
 }
 
 }  // namespace notar2
