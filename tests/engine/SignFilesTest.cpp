@@ -332,6 +332,20 @@ TEST_F(SignFilesTest, SeveralFilesFailures) {
         EXPECT_EQ(nothing.error(), -47) << (entries != nullptr ? entries : "null");
         EXPECT_EQ(nothing.xml(), nullptr);
     }
+
+    // An Id given to a carried file's Object, or to a selected element, that an XML member
+    // after it holds, as Id or as xml:id.
+    for (const char* member : {"<m xml:id=\"data1\"/>", "<m><n Id=\"data2\"/></m>"}) {
+        SCOPED_TRACE(member);
+        const fs::path holder = scratch_.write("holder.xml", member);
+        const std::string files = text_.string() + ";" + xml_.string() + ";" + holder.string();
+        const EngineResult taken =
+            engine_.sign(request(files.c_str(), SIG_TYPE_ENVELOPING, "0;X;@@", true));
+        EXPECT_EQ(taken.error(), -10);
+        EXPECT_EQ(taken.xml(), nullptr);
+        EXPECT_NE(engine_.errorMessage().find("stands on another element"), std::string::npos)
+            << engine_.errorMessage();
+    }
 }
 
 class SignUrlTest : public SigningTest {

@@ -180,9 +180,6 @@ class SignXmlTest : public SigningTest {
     void verifyWithTamperCheck(const std::string& xml, Verifier verifier, bool hmac,
                                const std::vector<std::string>& idElements,
                                const std::string& tampered) {
-        if (verifier == Verifier::Dsig && !dsigVerifierScript()) {
-            GTEST_SKIP() << "the second verifier is not beside the repository";
-        }
         const ProgramRun intact = verify(xml, verifier, hmac, idElements);
         EXPECT_EQ(intact.exitCode, 0) << intact.output << "\n" << xml;
         std::string changed = xml;
@@ -280,6 +277,49 @@ TEST_F(SignXmlTest, RefusalsAndFailures) {
         engine_.sign(makeRequest((scratch_.path() / "missing.xml").c_str(), 0, "0;X;"));
     EXPECT_NE(engine_.errorMessage().find("missing.xml"), std::string::npos)
         << engine_.errorMessage();
+}
+
+// An Id given to a selected element must not stand on another element already, as Id or as
+// xml:id (an Id wherever it stands): the reference could then be made to point at either.
+TEST_F(SignXmlTest, IdsAlreadyInTheDocumentAreNotGivenTwice) {
+    const fs::path document = scratch_.write(
+        "ids.xml", "<root><a xml:id=\"x\">alpha</a><b Id=\"data1\">beta</b><c>gamma</c></root>");
+    struct Case {
+        const char* name;
+        const char* nodePaths;
+        int type;
+        const char* ids;
+        int error;
+        std::vector<std::string> idElements;  // for xmlsec1, which knows xml:id by itself
+    };
+    const Case kIdCases[] = {
+        {"the element's own xml:id", "0;X;", SIG_TYPE_DETACHED, "x", 1, {}},
+        {"a new value", "2;X;", SIG_TYPE_DETACHED, "z", 1, {"c"}},
+        {"generated, passing over the value another element holds", "2;X;", SIG_TYPE_DETACHED,
+         nullptr, 1, {"c"}},
+        {"another element's xml:id", "2;X;", SIG_TYPE_DETACHED, "x", -10, {}},
+        {"another element's Id", "2;X;", SIG_TYPE_DETACHED, "data1", -10, {}},
+        {"another element's xml:id, enveloping", "0;2;X;", SIG_TYPE_ENVELOPING, "x", -10, {}},
+    };
+    for (const Case& c : kIdCases) {
+        SCOPED_TRACE(c.name);
+        NOTAR_PROP prop = SigningTest::request(document.c_str(), c.type, c.nodePaths, true);
+        prop.cURIId = c.ids;
+        const EngineResult result = engine_.sign(prop);
+        ASSERT_EQ(result.error(), c.error) << engine_.errorMessage();
+        if (c.error != 1) {
+            EXPECT_EQ(result.xml(), nullptr);
+            EXPECT_NE(engine_.errorMessage().find("stands on another element"), std::string::npos)
+                << engine_.errorMessage();
+            continue;
+        }
+        expectEngineVerifies(result.xml(), true);
+        if (c.ids == nullptr) {
+            EXPECT_NE(std::string(result.xml()).find("<c Id=\"data2\">"), std::string::npos);
+        }
+        const ProgramRun run = verify(result.xml(), Verifier::Xmlsec, true, c.idElements);
+        EXPECT_EQ(run.exitCode, 0) << run.output << "\n" << result.xml();
+    }
 }
 
 TEST_F(SignXmlTest, KeyFailures) {

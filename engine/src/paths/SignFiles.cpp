@@ -23,6 +23,7 @@
 #include "xades/XadesRequest.h"
 #include "xml/DocumentParser.h"
 #include "xml/IdAllocator.h"
+#include "xml/IdAttributes.h"
 #include "xml/NodePathWalk.h"
 
 namespace notar2 {
@@ -67,15 +68,17 @@ bool isXmlMember(const std::string& name) { return getFileExtension(name) == "xm
 // An XML member: its document element copied into `object`, the elements its entry selects
 // given Ids and referenced.  Returns the path's failure code, or 1.
 int32_t addXmlMember(const std::string& name, DOMElement* object, const std::string& entry,
-                     Signature& signature, IdAllocator& ids) {
+                     Signature& signature, IdAllocator& ids, IdClaims& claims) {
     const ParsedDocument parsed = parseDocument(name.c_str());
     if (parsed.errorCount > 0) {
         recordError(kXmlParseFailed, parsed.firstError);
         return kXmlParseFailed;
     }
     writeTrace("Is XML? Yes.\r\n");
-    object->appendChild(
+    auto* copy = static_cast<DOMElement*>(
         object->getOwnerDocument()->importNode(parsed.document->getDocumentElement(), true));
+    object->appendChild(copy);
+    claims.addExisting(copy);
     int32_t result = kSuccess;
     walkNodePaths(object, entry, SIG_TYPE_ENVELOPING, [&](DOMElement* current) {
         if (current == nullptr) {
@@ -84,7 +87,9 @@ int32_t addXmlMember(const std::string& name, DOMElement* object, const std::str
             result = kUnexpectedException;
             return false;
         }
-        const std::string id = ids.next();
+        const std::string id =
+            ids.next([&claims](const std::string& value) { return claims.holds(value); });
+        claims.claim(current, id);
         setIdAttribute(current, id);
         signature.addReference("#" + id);
         return true;
@@ -106,6 +111,7 @@ std::optional<ResultText> signFiles(const NOTAR_PROP& prop, const SigningOptions
             return std::nullopt;
         }
         IdAllocator ids(prop.cURIId);
+        IdClaims claims;
         CarriedObjects carried;
         // The members' bytes: XML members parsed now, the others read while signing.
         if (Progress::current() != nullptr) {
@@ -123,7 +129,7 @@ std::optional<ResultText> signFiles(const NOTAR_PROP& prop, const SigningOptions
                 writeTrace("Parsing File.\r\n");
                 DOMElement* object = appendObject(element);
                 if (isXmlMember(member)) {
-                    code = addXmlMember(member, object, entry, signature, ids);
+                    code = addXmlMember(member, object, entry, signature, ids, claims);
                     checkProgress();
                     if (code != kSuccess) {
                         return std::nullopt;
@@ -132,9 +138,16 @@ std::optional<ResultText> signFiles(const NOTAR_PROP& prop, const SigningOptions
                     continue;
                 }
                 writeTrace("Is XML? No.\r\n");
-                const std::string id = ids.next();
+                const std::string id =
+                    ids.next([&claims](const std::string& value) { return claims.holds(value); });
+                claims.claim(object, id);
                 carried.add(object, id, member);
                 signature.addReference("#" + id)->appendBase64Transform();
+            }
+            if (const auto taken = claims.conflict()) {
+                recordError(kSignatureComputationFailed, idTakenMessage(*taken));
+                code = kSignatureComputationFailed;
+                return std::nullopt;
             }
             // XML members whose entries select nothing are carried but not signed.  When that
             // is every member, the signature would vouch for nothing at all.

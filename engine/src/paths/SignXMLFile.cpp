@@ -23,6 +23,7 @@
 #include "xml/DocumentParser.h"
 #include "xml/DocumentWriter.h"
 #include "xml/IdAllocator.h"
+#include "xml/IdAttributes.h"
 #include "xml/NodePathWalk.h"
 #include "xml/XmlText.h"
 
@@ -88,6 +89,8 @@ std::optional<ResultText> signDocument(const NOTAR_PROP& prop, const SigningOpti
         }
 
         IdAllocator ids(prop.cURIId);
+        IdClaims claims;  // the document's own Ids, read when the first element gets one
+        bool claimsRead = false;
         DOMElement* lastSelected = nullptr;
         int32_t walkFailure = kSuccess;
         walkNodePaths(walkRoot, nodePaths, type, [&](DOMElement* current) {
@@ -95,13 +98,20 @@ std::optional<ResultText> signDocument(const NOTAR_PROP& prop, const SigningOpti
                 walkFailure = kUnexpectedException;  // the path led to no element
                 return false;
             }
-            const std::string id = ids.next();
+            const bool givesId = type != SIG_TYPE_ENVELOPED || current != walkRoot;
+            if (givesId && !claimsRead) {
+                claims.addExisting(output->getDocumentElement());
+                claimsRead = true;
+            }
+            const std::string id =
+                ids.next([&claims](const std::string& value) { return claims.holds(value); });
             if (type == SIG_TYPE_DETACHED && current == walkRoot) {
                 walkFailure = kDetachedDocumentElement;
                 return false;
             }
             std::string uri;
-            if (type != SIG_TYPE_ENVELOPED || current != walkRoot) {
+            if (givesId) {
+                claims.claim(current, id);
                 setIdAttribute(current, id);
                 uri = "#" + id;
             }
@@ -116,6 +126,9 @@ std::optional<ResultText> signDocument(const NOTAR_PROP& prop, const SigningOpti
         });
         if (walkFailure == kUnexpectedException) {
             recordError(kUnexpectedException, "");
+        } else if (const auto taken = claims.conflict(); walkFailure == kSuccess && taken) {
+            recordError(kSignatureComputationFailed, idTakenMessage(*taken));
+            walkFailure = kSignatureComputationFailed;
         }
         if (walkFailure != kSuccess) {
             code = walkFailure;
