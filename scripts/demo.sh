@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The toolkit's demo: installs what is missing, builds, then in a throw-away certificate store
-# makes a test certificate, signs a sample XML document (enveloped) and a sample file
-# (enveloping) with it, and verifies both.  Nothing outside a temporary folder is touched.
+# makes a test certificate, signs a sample XML document (enveloped, and again as XAdES B-B) and
+# a sample file (enveloping) with it, all with SHA-256, and verifies each.  Nothing outside a
+# temporary folder is touched.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -33,14 +34,21 @@ XML
 printf 'Minutes of the meeting: the toolkit signs files.\n' > minutes.txt
 
 echo
-echo "== sign order.xml, enveloped, with the test certificate"
-"$notar2" sign --type enveloped --nodes "X;" --output order.signed.xml order.xml
+echo "== sign order.xml, enveloped, with the test certificate (RSA-SHA256)"
+"$notar2" sign --digest sha256 --type enveloped --nodes "X;" --output order.signed.xml order.xml
 echo "== verify order.signed.xml"
 "$notar2" verify order.signed.xml
 
 echo
+echo "== sign order.xml as XAdES B-B: the signing certificate and time are signed too"
+"$notar2" sign --digest sha256 --xades b --type enveloped --nodes "X;" \
+    --output order.xades.xml order.xml
+echo "== verify order.xades.xml"
+"$notar2" verify order.xades.xml
+
+echo
 echo "== sign minutes.txt, enveloping (the file travels inside the signature)"
-"$notar2" sign --type enveloping --output minutes.signed.xml minutes.txt
+"$notar2" sign --digest sha256 --type enveloping --output minutes.signed.xml minutes.txt
 echo "== verify minutes.signed.xml"
 "$notar2" verify minutes.signed.xml
 
@@ -52,4 +60,4 @@ if "$notar2" verify order.changed.xml; then
     exit 1
 fi
 echo
-echo "Demo complete: both signatures verified, and the changed document was rejected."
+echo "Demo complete: the three signatures verified, and the changed document was rejected."

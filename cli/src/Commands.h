@@ -14,6 +14,13 @@ inline constexpr int kExitUsage = 2;
 inline constexpr int kExitCertificateProblem = 3;
 inline constexpr int kExitEngineMissing = 4;
 
+// The engine's answer when no certificate was chosen to sign with.
+inline constexpr int kNoCertificateChosen = -3;
+// How to choose one where no window or terminal can ask.
+inline constexpr const char kChooseCertificateHint[] =
+    "hint: name the signing certificate by its thumbprint in NOTAR2_CERT "
+    "('notar2 store list' shows them), or sign on a terminal to choose it there\n";
+
 int runSign(int argc, char** argv);
 int runVerify(int argc, char** argv);
 int runStore(int argc, char** argv);

@@ -289,6 +289,9 @@ int runSign(int argc, char** argv) {
     if (!answer.status.empty()) {
         std::fprintf(stderr, "certificate status: %s\n", answer.status.c_str());
     }
+    if (answer.code == kNoCertificateChosen && password.source == PasswordSource::None) {
+        std::fprintf(stderr, "%s", kChooseCertificateHint);
+    }
     if (answer.code == kKeyRefusedBySign && digest == "sha1") {
         std::fprintf(stderr,
                      "hint: a certificate with an elliptic-curve key signs with "

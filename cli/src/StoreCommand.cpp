@@ -565,6 +565,11 @@ int runMakeTestCa(const Arguments& arguments) {
     note("added to ROOT: " + describeLine(trusted.certificate));
     note("added to MY with its private key: " + describeLine(signer));
     std::printf("%s\n", signer.thumbprint.c_str());
+    std::fflush(stdout);
+    std::fprintf(stderr,
+                 "hint: to sign with it where nothing can ask, export NOTAR2_CERT=%s; "
+                 "on a terminal it can be chosen when signing\n",
+                 signer.thumbprint.c_str());
     return kExitOk;
 }
 

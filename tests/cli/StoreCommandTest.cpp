@@ -242,10 +242,19 @@ TEST_F(StoreCommandTest, MadeSignerSignsAndItsCertificatesAreWhatAChainNeeds) {
     ASSERT_EQ(made.exitCode, 0) << made.err;
     ASSERT_FALSE(made.out.empty());
     const std::string thumbprint = lines(made.out).back();
+    EXPECT_TRUE(contains(made.err, "export NOTAR2_CERT=" + thumbprint)) << made.err;
 
-    // What a user tries next: sign with it, and verify the signature.
-    setenv("NOTAR2_CERT", thumbprint.c_str(), 1);
+    // What a user tries next: sign with it, and verify the signature.  Where nothing can ask
+    // (this process has no terminal, NOTAR2_UI=none), the tool says how to name it.
     scratch_.write("note.txt", "signed with the test signer\n");
+    unsetenv("NOTAR2_CERT");
+    const ProgramRun unnamed = runProgram({NOTAR2_CLI, "sign", "note.txt"});
+    EXPECT_EQ(unnamed.exitCode, 1);
+    EXPECT_TRUE(contains(unnamed.output, "result: -3 ")) << unnamed.output;
+    EXPECT_TRUE(contains(unnamed.output, "hint: name the signing certificate by its thumbprint "
+                                         "in NOTAR2_CERT ('notar2 store list' shows them)"))
+        << unnamed.output;
+    setenv("NOTAR2_CERT", thumbprint.c_str(), 1);
     const ProgramRun signing = runProgram(
         {NOTAR2_CLI, "sign", "--type", "enveloping", "-o", "note.signed.xml", "note.txt"});
     EXPECT_EQ(signing.exitCode, 0) << signing.output;
