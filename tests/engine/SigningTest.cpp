@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <iostream>
 #include <regex>
 
 namespace notar2::test {
@@ -25,10 +26,53 @@ NOTAR_PROP SigningTest::request(const char* fileNames, int type, const char* nod
     return prop;
 }
 
+namespace {
+
+// An enveloping signature whose Objects (outside the signature's namespace, which xmlsec1
+// refuses inside a signature) stand beside it instead, below a new document element that
+// declares the signature's namespaces again: what the references cover canonicalises the same.
+std::string withObjectsBesideTheSignature(const std::string& xml) {
+    const auto start = xml.find("<ds:Signature");
+    const auto end = xml.rfind("</ds:Signature>");
+    if (start == std::string::npos || end == std::string::npos) {
+        return xml;
+    }
+    std::string declarations;
+    const std::regex declaration(R"( xmlns(:\w+)?="[^"]*")");
+    const std::string startTag = xml.substr(start, xml.find('>', start) - start);
+    for (auto it = std::sregex_iterator(startTag.begin(), startTag.end(), declaration);
+         it != std::sregex_iterator(); ++it) {
+        declarations += it->str();
+    }
+    std::string signature = xml.substr(start, end - start);
+    std::string objects;
+    for (std::size_t open; (open = signature.find("<Object")) != std::string::npos;) {
+        const std::size_t close = signature.find("</Object>", open) + 9;
+        objects += signature.substr(open, close - open);
+        signature.erase(open, close - open);
+    }
+    return xml.substr(0, start) + "<beside" + declarations + ">" + signature +
+           "</ds:Signature>" + objects + "</beside>" + xml.substr(end + 15);
+}
+
+}  // namespace
+
 ProgramRun SigningTest::verify(const std::string& xml, Verifier verifier, bool hmac,
                                const std::vector<std::string>& idElements,
                                const std::string& fileName) {
     std::string text = xml;
+    std::vector<std::string> ids = idElements;
+    if (verifier == Verifier::Dsig && !dsigVerifierScript()) {
+        if (!secondVerifierSkipNoted_) {
+            std::cout << "[   NOTE   ] second verifier skipped: it is not beside the "
+                         "repository; checked with xmlsec1 alone\n";
+            RecordProperty("second_verifier", "skipped");
+            secondVerifierSkipNoted_ = true;
+        }
+        text = withObjectsBesideTheSignature(text);
+        ids.emplace_back("Object");
+        verifier = Verifier::Xmlsec;
+    }
     if (verifier == Verifier::XmlsecRenamedObject) {
         std::string renamed;
         for (std::size_t at = 0;;) {
@@ -56,7 +100,7 @@ ProgramRun SigningTest::verify(const std::string& xml, Verifier verifier, bool h
         options.insert(options.end(),
                        {"--trusted-pem", "root.pem", "--untrusted-pem", "intermediate.pem"});
     }
-    for (const auto& name : idElements) {
+    for (const auto& name : ids) {
         options.insert(options.end(), {"--id-attr:Id", name});
     }
     return xmlsecVerify(file, options);

@@ -21,7 +21,8 @@ inline constexpr const char* kPassword = "s3cr\xC3\xA9t";
 enum class Verifier {
     Xmlsec,               // xmlsec1, as produced
     XmlsecRenamedObject,  // xmlsec1 with Object renamed ds:Object: no reference covers its name
-    Dsig,                 // the second verifier: a reference covers an Object element itself
+    Dsig,                 // the second verifier: a reference covers an Object element itself;
+                          // without it, xmlsec1 with the Objects moved out of the signature
 };
 
 class SigningTest : public ::testing::Test {
@@ -45,6 +46,9 @@ class SigningTest : public ::testing::Test {
     TestHierarchy hierarchy_;
     TestCertificate signer_;
     EngineLibrary engine_;
+
+  private:
+    bool secondVerifierSkipNoted_ = false;
 };
 
 // Copies of `text` with the first occurrence of `from` replaced.
