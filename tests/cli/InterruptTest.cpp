@@ -339,6 +339,34 @@ TEST_F(InterruptTest, ASignalHalfWayLeavesTheDestinationAsItWas) {
     }
 }
 
+// A file carried from a pipe whose writer stops after 64 MB and holds the pipe open: while the
+// engine waits, the line shows the megabytes read (no share: the total is not known), and one
+// Ctrl+C ends the wait and the tool, the writer still holding on.
+TEST_F(InterruptTest, AStalledPipeIsShownAndOneCtrlCEndsTheWait) {
+    const fs::path stalled = scratch_.path() / "stalled.bin";
+    ASSERT_EQ(::mkfifo(stalled.c_str(), 0600), 0);
+    const std::string previous = "the previous signature";
+    scratch_.write("signed.xml", previous);
+    const std::vector<std::string> before = entries();
+    // Half and a quarter come at once (64 MB), the rest only once the tool has ended.
+    PipeFeeder feeder(stalled, std::string((std::size_t{64} << 20) / 3 * 4, 'x'),
+                      std::chrono::milliseconds(0));
+    TerminalRun run({"sign", "-t", "enveloping", "--password-file", "password", "-o",
+                     "signed.xml", stalled.string()});
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.waitFor(std::regex("\r *[0-9]+\\.[0-9] MB[^\r\n]*reading\x1b\\[K")))
+        << run.shown();
+    EXPECT_FALSE(std::regex_search(run.shown(), kProgressLine)) << run.shown();
+    ASSERT_EQ(kill(run.pid(), SIGINT), 0);
+    const int status = run.finish();
+    ASSERT_TRUE(WIFEXITED(status)) << run.shown();
+    EXPECT_EQ(WEXITSTATUS(status), 130) << run.shown();
+    EXPECT_TRUE(contains(run.shown(), "\r\x1b[Knotar2: cancelled")) << run.shown();
+    EXPECT_EQ(scratch_.read("signed.xml"), previous);
+    EXPECT_EQ(entries(), before) << "a temporary was left beside the destination";
+    EXPECT_FALSE(feeder.finish()) << "the tool read the pipe to its end";
+}
+
 // While the engine waits for more of its input it reaches no safe point: a second Ctrl+C ends
 // the tool at once, by the signal, and the destination is left as it was.
 TEST_F(InterruptTest, ASecondCtrlCEndsTheToolAtOnce) {

@@ -9,10 +9,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -333,6 +335,59 @@ TEST_F(ProgressTest, APipeIsReportedAsItComesAndACancelEndsItsReading) {
     }
     EXPECT_EQ(reading.reports.front().done, 0u);
     EXPECT_GE(reading.reports.back().done, 3u << 20);
+}
+
+// A pipe whose writer sends a little and then holds it open without writing: whether its bytes
+// are carried, read for a detached reference or parsed as the document, the caller hears of
+// the request while it waits, and a cancel then ends it without the rest.
+TEST_F(ProgressTest, AStalledPipeIsReportedWhileItWaitsAndACancelEndsTheWait) {
+    ::signal(SIGPIPE, SIG_IGN);
+    struct Case {
+        const char* name;
+        const char* pipeName;
+        int type;
+        const char* nodePaths;
+        std::string first;  // what the writer sends before it stalls
+    };
+    const Case kCases[] = {
+        {"carried", "stalled.bin", SIG_TYPE_ENVELOPING, nullptr, std::string(2 << 20, 'c')},
+        {"detached", "stalled.bin", SIG_TYPE_DETACHED, nullptr, std::string(2 << 20, 'd')},
+        {"document", "stalled.xml", SIG_TYPE_ENVELOPED, "X;",
+         "<r><a>" + std::string(2 << 20, 'e')},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const fs::path pipe = scratch_.path() / c.pipeName;
+        fs::remove(pipe);
+        ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+        std::mutex mutex;
+        std::condition_variable ended;
+        bool requestEnded = false;
+        std::thread writer([&] {
+            const int descriptor = ::open(pipe.c_str(), O_WRONLY);
+            [[maybe_unused]] const ssize_t sent = ::write(descriptor, c.first.data(), c.first.size());
+            std::unique_lock<std::mutex> lock(mutex);
+            ended.wait(lock, [&] { return requestEnded; });
+            ::close(descriptor);
+        });
+        // Cancels after three reports in a row with nothing more done: the wait is reported.
+        Recorder waiting([](const std::vector<Report>& reports) {
+            const std::size_t n = reports.size();
+            return n >= 3 && reports[n - 1].done == reports[n - 3].done &&
+                   reports[n - 1].done > 0;
+        });
+        const NOTAR_OPTIONS options = waiting.options();
+        expectCancelled(engine_.signWithOptions(request(pipe.c_str(), c.type, c.nodePaths, true),
+                                                &options));
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            requestEnded = true;
+        }
+        ended.notify_all();
+        writer.join();
+        EXPECT_EQ(waiting.reports.back().phase, NOTAR_PHASE_READING);
+        EXPECT_EQ(waiting.reports.back().total, 0u);
+    }
 }
 
 // A server that sends nothing for a long time: the caller still hears of the download while

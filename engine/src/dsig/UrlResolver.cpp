@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "net/HttpClient.h"
+#include "runtime/PolledFile.h"
 #include "runtime/Progress.h"
+#include "xml/PolledInput.h"
 #include "xml/XmlText.h"
 
 namespace notar2 {
@@ -127,8 +129,11 @@ xercesc::BinInputStream* UrlResolver::resolveURI(const XMLCh* uri) {
         if (!allowedFolder_.empty() && !isWithin(localPath(url, allowedFolder_), allowedFolder_)) {
             refuse("The reference " + url + " names a file outside the document's folder");
         }
-        xercesc::BinInputStream* stream = XSECURIResolverXerces::resolveURI(uri);
         Progress* progress = Progress::current();
+        const std::filesystem::path path = localPath(url, allowedFolder_);
+        xercesc::BinInputStream* stream = PolledFile::wanted(path)
+                                              ? new PolledStream(path)
+                                              : XSECURIResolverXerces::resolveURI(uri);
         return progress != nullptr && stream != nullptr ? new CountedStream(stream, *progress)
                                                         : stream;
     }

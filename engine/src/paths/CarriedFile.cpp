@@ -9,12 +9,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <new>
 #include <stdexcept>
 #include <system_error>
 
 #include "runtime/LargePages.h"
+#include "runtime/PolledFile.h"
 #include "runtime/Progress.h"
 
 namespace notar2 {
@@ -29,29 +29,25 @@ constexpr std::uint64_t kEncodeAside = 8 << 20;
 // start, its SignedInfo, SignatureValue and KeyInfo): a few kilobytes as a rule.
 constexpr std::size_t kHeadroom = 64 << 10;
 
-// Anything but a regular file is read the way files have always been read: through a stream,
-// to its end, in one go.  Its length is not known before its end, so it is reported as a
-// reading of unknown total, which a cancel ends.
+// Anything but a regular file is read to its end in one go.  Its length is not known before
+// its end, so it is reported as a reading of unknown total, which a cancel ends, also while
+// the reading waits for a writer that pauses.
 std::string readWhole(const std::string& fileName) {
-    std::ifstream file(fileName, std::ios::binary);
-    if (!file) {
-        throw std::runtime_error("Cannot open " + fileName + ": " + std::strerror(errno));
-    }
+    PolledFile file(fileName);
     Progress* const progress = Progress::current();
     if (progress != nullptr) {
         progress->begin(NOTAR_PHASE_READING, 0);
     }
     std::string content;
     std::vector<char> piece(kReadPiece);
-    while (file) {
-        file.read(piece.data(), static_cast<std::streamsize>(piece.size()));
-        content.append(piece.data(), static_cast<std::size_t>(file.gcount()));
-        if (progress != nullptr && !progress->advance(static_cast<std::uint64_t>(file.gcount()))) {
-            progress->check();
+    while (const std::size_t count = file.read(piece.data(), piece.size())) {
+        content.append(piece.data(), count);
+        if (progress != nullptr && !progress->advance(count)) {
+            break;
         }
     }
-    if (file.bad()) {
-        throw std::runtime_error("Cannot read " + fileName);
+    if (progress != nullptr) {
+        progress->check();
     }
     return content;
 }

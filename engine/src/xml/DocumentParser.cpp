@@ -3,8 +3,10 @@
 #include <xercesc/sax/ErrorHandler.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
 
+#include "runtime/PolledFile.h"
 #include "runtime/Progress.h"
 #include "runtime/XmlRuntime.h"
+#include "xml/PolledInput.h"
 #include "xml/XmlText.h"
 
 namespace notar2 {
@@ -70,7 +72,11 @@ ParsedDocument parseDocument(xercesc::XercesDOMParser& parser, const char* fileN
     CollectingErrorHandler handler;
     {
         const HandlerScope scope(parser, handler);
-        parser.parse(fileName);
+        if (PolledFile::wanted(fileName)) {
+            parser.parse(PolledInputSource(fileName));
+        } else {
+            parser.parse(fileName);
+        }
     }
     ParsedDocument parsed;
     parsed.errorCount = static_cast<int>(parser.getErrorCount());
