@@ -15,8 +15,8 @@ packages=(
     libxml2-dev
     python3-pytest python3-pip
     xvfb xauth
-    # the installed manual pages and bash completion
-    man-db groff-base bash-completion
+    # the installed manual pages and bash completion, and the Debian package
+    man-db groff-base bash-completion dpkg-dev
     # token keys: the PKCS#11 header, p11-kit's proxy, a software token and the tools that fill it
     libp11-kit-dev p11-kit p11-kit-modules softhsm2 opensc
     # benchmarks
