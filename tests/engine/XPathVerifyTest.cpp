@@ -33,6 +33,14 @@ std::string xpathTransform(const std::string& expression) {
                      "<ds:XPath>" + expression + "</ds:XPath>");
 }
 
+constexpr const char* kFilter2 = "http://www.w3.org/2002/06/xmldsig-filter2";
+
+// One expression of an XPath Filter 2.0 transform, with its filter ("intersect", ...).
+std::string filterXPath(const std::string& filter, const std::string& expression) {
+    return "<dsig-xpath:XPath xmlns:dsig-xpath=\"" + std::string(kFilter2) + "\" Filter=\"" +
+           filter + "\">" + expression + "</dsig-xpath:XPath>";
+}
+
 // Nested counts over every node: with a few thousand nodes, hours of evaluation.
 const char* const kNestedCounts =
     "count(//node()[count(//node()[count(//node()) &gt; 0]) &gt; 0]) &gt; 0";
@@ -133,7 +141,6 @@ class XPathVerifyTest : public SigningTest {
 
 TEST_F(XPathVerifyTest, SignaturesWithXPathVerifyAndChangesAreFound) {
     const std::string body = "<a Id=\"a1\">alpha<b>beta</b></a><c>gamma</c>";
-    const std::string filter2 = "http://www.w3.org/2002/06/xmldsig-filter2";
     struct Case {
         const char* name;
         std::string reference;
@@ -153,16 +160,10 @@ TEST_F(XPathVerifyTest, SignaturesWithXPathVerifyAndChangesAreFound) {
         {"XPath transform selecting one element's text", "", xpathTransform("ancestor-or-self::c"),
          ">gamma<", ">alpha<"},
         {"XPath Filter 2.0, intersect then subtract", "",
-         transform(filter2, "<dsig-xpath:XPath xmlns:dsig-xpath=\"" + filter2 +
-                                "\" Filter=\"intersect\">//a</dsig-xpath:XPath>"
-                                "<dsig-xpath:XPath xmlns:dsig-xpath=\"" +
-                                filter2 + "\" Filter=\"subtract\">//b</dsig-xpath:XPath>"),
+         transform(kFilter2, filterXPath("intersect", "//a") + filterXPath("subtract", "//b")),
          ">alpha<", ">beta<"},
         {"XPath Filter 2.0, union", "",
-         transform(filter2, "<dsig-xpath:XPath xmlns:dsig-xpath=\"" + filter2 +
-                                "\" Filter=\"intersect\">//b</dsig-xpath:XPath>"
-                                "<dsig-xpath:XPath xmlns:dsig-xpath=\"" +
-                                filter2 + "\" Filter=\"union\">//c</dsig-xpath:XPath>"),
+         transform(kFilter2, filterXPath("intersect", "//b") + filterXPath("union", "//c")),
          ">gamma<", ">alpha<"},
         {"XPointer transform", "",
          transform("http://www.w3.org/2001/04/xmldsig-more/xptr",
@@ -194,7 +195,6 @@ TEST_F(XPathVerifyTest, SignaturesWithXPathVerifyAndChangesAreFound) {
 // by XPath's id() find its element, and a value that stands twice is refused.
 TEST_F(XPathVerifyTest, XmlIdIsAnId) {
     const std::string body = "<a xml:id=\"e1ID\">alpha<b>beta</b></a><c>gamma</c>";
-    const std::string filter2 = "http://www.w3.org/2002/06/xmldsig-filter2";
     struct Case {
         const char* name;
         std::string reference;
@@ -207,8 +207,7 @@ TEST_F(XPathVerifyTest, XmlIdIsAnId) {
          kEnveloped + xpathTransform("count(ancestor-or-self::node() | id('e1ID')) = "
                                      "count(ancestor-or-self::node())")},
         {"XPath Filter 2.0 with id()", "",
-         transform(filter2, "<dsig-xpath:XPath xmlns:dsig-xpath=\"" + filter2 +
-                                "\" Filter=\"intersect\">id('e1ID')</dsig-xpath:XPath>")},
+         transform(kFilter2, filterXPath("intersect", "id('e1ID')"))},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -299,7 +298,6 @@ struct Watcher {
 // The callback is asked while the evaluating child runs; its cancel ends the child at once,
 // not at the time limit, and the request answers -64 with nothing.
 TEST_F(XPathVerifyTest, CancelFromTheCallbackStopsTheRunningEvaluation) {
-    const std::string filter2 = "http://www.w3.org/2002/06/xmldsig-filter2";
     struct Case {
         const char* name;
         std::string transforms;
@@ -309,8 +307,7 @@ TEST_F(XPathVerifyTest, CancelFromTheCallbackStopsTheRunningEvaluation) {
     const Case kCases[] = {
         {"XPath transform", kNotSignature, "not(ancestor-or-self::ds:Signature)", kNestedCounts},
         {"XPath Filter 2.0",
-         transform(filter2, "<dsig-xpath:XPath xmlns:dsig-xpath=\"" + filter2 +
-                                "\" Filter=\"subtract\">//ds:Signature</dsig-xpath:XPath>"),
+         transform(kFilter2, filterXPath("subtract", "//ds:Signature")),
          "//ds:Signature", "//node()[count(//node()[count(//node()) &gt; 0]) &gt; 0]"},
     };
     std::string body;
