@@ -20,14 +20,17 @@ cmake --build "$build" --parallel "$(nproc)" --target notar2_fuzzers
 
 # Seeds made of the public vectors, with the leading bytes each fuzzer reads first: the key
 # byte of the verification fuzzer (even: the certificate the document carries), the choice and
-# subtree bytes of the canonicalisation one (inclusive, the whole document).  Vectors that
-# reference web resources are left out: fuzzing never reaches beyond the machine.
+# subtree bytes of the canonicalisation one (inclusive, the whole document).  Left out: vectors
+# that reference web resources (fuzzing never reaches beyond the machine), and those whose
+# KeyInfo names X509IssuerName or X509SubjectName, on which the signature library leaks what
+# no caller can free (tests/lsan.supp), which would be found again and again.
 vector_seeds() {
     local name=$1 prefix=$2 file
     shift 2
     mkdir -p "$build/seeds/$name"
     for file in "$@"; do
-        if [ "$(stat -c %s "$file")" -le 65536 ] && ! grep -qE 'URI="(http|ftp)' "$file"; then
+        if [ "$(stat -c %s "$file")" -le 65536 ] &&
+            ! grep -qE 'URI="(http|ftp)|X509IssuerName|X509SubjectName' "$file"; then
             { printf "$prefix"; cat "$file"; } > "$build/seeds/$name/$(basename "$file")"
         fi
     done
