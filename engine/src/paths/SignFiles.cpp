@@ -87,8 +87,7 @@ int32_t addXmlMember(const std::string& name, DOMElement* object, const std::str
             result = kUnexpectedException;
             return false;
         }
-        const std::string id =
-            ids.next([&claims](const std::string& value) { return claims.holds(value); });
+        const std::string id = ids.next(claims);
         claims.claim(current, id);
         setIdAttribute(current, id);
         signature.addReference("#" + id);
@@ -138,8 +137,7 @@ std::optional<ResultText> signFiles(const NOTAR_PROP& prop, const SigningOptions
                     continue;
                 }
                 writeTrace("Is XML? No.\r\n");
-                const std::string id =
-                    ids.next([&claims](const std::string& value) { return claims.holds(value); });
+                const std::string id = ids.next(claims);
                 claims.claim(object, id);
                 carried.add(object, id, member);
                 signature.addReference("#" + id)->appendBase64Transform();

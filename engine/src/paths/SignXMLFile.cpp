@@ -103,8 +103,7 @@ std::optional<ResultText> signDocument(const NOTAR_PROP& prop, const SigningOpti
                 claims.addExisting(output->getDocumentElement());
                 claimsRead = true;
             }
-            const std::string id =
-                ids.next([&claims](const std::string& value) { return claims.holds(value); });
+            const std::string id = ids.next(claims);
             if (type == SIG_TYPE_DETACHED && current == walkRoot) {
                 walkFailure = kDetachedDocumentElement;
                 return false;

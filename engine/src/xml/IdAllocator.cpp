@@ -14,7 +14,7 @@ IdAllocator::IdAllocator(const char* idList) {
     base_ = list_;
 }
 
-std::string IdAllocator::next(const std::function<bool(const std::string&)>& taken) {
+std::string IdAllocator::next(const IdClaims& document) {
     // The default list "data" is a base name, never a value of its own.
     const auto separator = list_.find(';');
     if (!list_.empty() && list_ != "data" && separator != std::string::npos && separator > 0) {
@@ -23,7 +23,7 @@ std::string IdAllocator::next(const std::function<bool(const std::string&)>& tak
         return base_;
     }
     std::string id = base_ + std::to_string(counter_++);
-    while (taken && taken(id)) {
+    while (document.holds(id)) {
         id = base_ + std::to_string(counter_++);
     }
     return id;

@@ -4,16 +4,17 @@
 // holds already is passed over (a document signed before holds "data1").
 #pragma once
 
-#include <functional>
 #include <string>
+
+#include "xml/IdAttributes.h"
 
 namespace notar2 {
 
 class IdAllocator {
   public:
     explicit IdAllocator(const char* idList);
-    // The next value; `taken` (when given) tells which generated values to pass over.
-    std::string next(const std::function<bool(const std::string&)>& taken = {});
+    // The next value; generated values that `document` holds are passed over.
+    std::string next(const IdClaims& document);
 
   private:
     std::string list_;
