@@ -169,7 +169,10 @@ NOTAR2_API NOTAR_RESULT sign(NOTAR_PROP prop);
  * give -48 with both strings NULL, before any dialog is shown. */
 NOTAR2_API NOTAR_RESULT signWithOptions(NOTAR_PROP prop, const NOTAR_OPTIONS* options);
 
-/* Verifies the signature document named by prop.cFileNames. */
+/* Verifies the signature document named by prop.cFileNames.  The third character of the
+ * status is '1' when the signature value and every reference verify; a finding of the XAdES
+ * checks (-58 to -63) keeps its code but leaves that character as the signature itself
+ * deserves. */
 NOTAR2_API NOTAR_RESULT verifySignature(NOTAR_PROP prop);
 
 /* As verifySignature(), with options; verifySignature() itself is verifyWithOptions(prop,

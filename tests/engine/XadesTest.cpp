@@ -585,19 +585,20 @@ TEST_F(XadesTest, VerificationNamesEachChange) {
         const char* name;
         std::string xml;
         int code;
+        const char* status;  // the signature value and references verify only outside them
     };
     const Change changes[] = {
-        {"signing time changed", secondChanged, -59},
+        {"signing time changed", secondChanged, -59, "110X"},
         {"signing time outside the certificate's validity",
-         withElementText(xml, "", time, "</xades:SigningTime>", "2001-01-01T00:00:00Z"), -61},
+         withElementText(xml, "", time, "</xades:SigningTime>", "2001-01-01T00:00:00Z"), -61, "110X"},
         {"signing certificate digest of another certificate",
          withElementText(xml, "<xades:CertDigest>", "<ds:DigestValue>", "</ds:DigestValue>",
                          base64(sha("sha256", hierarchy_.intermediate.der()))),
-         -60},
-        {"reference to the signed properties removed", referenceRemoved, -58},
+         -60, "110X"},
+        {"reference to the signed properties removed", referenceRemoved, -58, "110X"},
         {"time-stamp token of another signature",
-         withElementText(xml, "", stamp, stampEnd, elementText(other, stamp, stampEnd)), -62},
-        {"signed data changed", dataChanged, -12},
+         withElementText(xml, "", stamp, stampEnd, elementText(other, stamp, stampEnd)), -62, "111X"},
+        {"signed data changed", dataChanged, -12, "110X"},
     };
     for (const Change& change : changes) {
         SCOPED_TRACE(change.name);
@@ -605,7 +606,7 @@ TEST_F(XadesTest, VerificationNamesEachChange) {
         std::string status;
         EXPECT_EQ(engineVerifies(change.xml, "changed.xml", &status), change.code)
             << engine_.errorMessage();
-        EXPECT_EQ(status, "110X");
+        EXPECT_EQ(status, change.status);
     }
 }
 
@@ -628,7 +629,7 @@ TEST_F(XadesTest, VerificationNamesAnUntrustedAuthority) {
     std::filesystem::remove(trusted);
     std::string status;
     EXPECT_EQ(engineVerifies(xml, "signed.xml", &status), -63) << engine_.errorMessage();
-    EXPECT_EQ(status, "110X");
+    EXPECT_EQ(status, "111X");  // the signature itself is intact
 }
 
 }  // namespace

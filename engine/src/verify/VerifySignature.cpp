@@ -193,6 +193,8 @@ struct Evaluation {
     StatusDialog& dialog;
     bool hmac = false;
     bool parsedOnce = false;  // the reading phase ended
+    // The signature value and every reference verified, whatever else was found.
+    bool signatureIntact = false;
 };
 
 // The document's size for the progress of its parse; 0 (not known) for a URL.
@@ -282,12 +284,10 @@ int32_t verifyLoaded(DSIGSignature& signature, const DOMElement& signatureElemen
     if (!undecodable.empty()) {
         return fail(kSignatureComputationFailed, undecodable);
     }
-    if (xades) {
-        const int32_t code = xades->checkSignedProperties(signature, certificateText);
-        if (code != kSuccess) {
-            return code;
-        }
-    }
+    // A finding in the signed properties keeps its code, but the signature value and the
+    // references are still checked: position 3 speaks of them alone.
+    const int32_t propertiesCode =
+        xades ? xades->checkSignedProperties(signature, certificateText) : kSuccess;
     supplyXPathTransforms(signature);
     supplyBase64Transforms(signature);
     supplyEnvelopedTransforms(signature);
@@ -310,6 +310,10 @@ int32_t verifyLoaded(DSIGSignature& signature, const DOMElement& signatureElemen
         }
         return fail(xades ? xades->coreFailureCode(signature, digestMatches) : kSignatureInvalid,
                     messages);
+    }
+    evaluation.signatureIntact = true;
+    if (propertiesCode != kSuccess) {
+        return propertiesCode;
     }
     return xades ? xades->checkTimestamps() : kSuccess;
 }
@@ -397,17 +401,16 @@ NOTAR_RESULT VerifySignature(NOTAR_PROP prop) {
     Evaluation evaluation{prop, status, dialog};
     try {
         writeTrace("Evaluating...\r\n");
-        int32_t outcome = kUnexpectedException;
         try {
-            outcome = evaluate(evaluation);
+            evaluate(evaluation);  // its code is the first one recorded
         } catch (...) {
-            outcome = fail(kUnexpectedException);
+            fail(kUnexpectedException);
         }
         writeTrace("Evaluating End.\r\n");
         if (progressCancelled()) {
             return {nullptr, nullptr, kCancelledByCaller};  // no window for a cancelled check
         }
-        status[kSignaturePosition] = outcome == kSuccess ? '1' : '0';
+        status[kSignaturePosition] = evaluation.signatureIntact ? '1' : '0';
         if (prop.bShowDlg != 0 && !evaluation.hmac) {
             dialog.lines[StatusDialog::kVerifyTime] = timeStatusText(status[kTimePosition]);
             dialog.lines[StatusDialog::kVerifyChain] = chainStatusText(status[kChainPosition]);
