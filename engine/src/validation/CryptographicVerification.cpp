@@ -1,0 +1,40 @@
+#include "validation/BuildingBlocks.h"
+
+namespace notar2::validation {
+namespace {
+
+std::string named(const ReferenceFacts& reference) {
+    std::string name = "The reference";
+    if (!reference.id.empty()) {
+        name += " " + reference.id;
+    }
+    return name + " to \"" + reference.uri + "\"";
+}
+
+}  // namespace
+
+Conclusion verifyCryptography(const SignatureFacts& facts) {
+    Conclusion conclusion;
+    for (const ReferenceFacts& reference : facts.references) {
+        if (!reference.found) {
+            conclusion.undecided(SubIndication::SignedDataNotFound,
+                                 named(reference) + " finds no data" +
+                                     (reference.problem.empty() ? "." : ": " + reference.problem));
+        } else if (!reference.intact) {
+            conclusion.fail(SubIndication::HashFailure,
+                            named(reference) +
+                                " does not match its digest: what it covers was "
+                                "changed after signing.");
+        }
+    }
+    if (!facts.signatureValueIntact) {
+        conclusion.fail(
+            SubIndication::SigCryptoFailure,
+            "The signature value does not verify" + (facts.signatureValueProblem.empty()
+                                                         ? std::string(".")
+                                                         : ": " + facts.signatureValueProblem));
+    }
+    return conclusion;
+}
+
+}  // namespace notar2::validation
