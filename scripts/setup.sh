@@ -8,6 +8,7 @@ packages=(
     g++ cmake ninja-build pkg-config binutils
     # engine
     libxerces-c-dev libxalan-c-dev libxml-security-c-dev libssl-dev libcurl4-openssl-dev openssl
+    nlohmann-json3-dev
     # wizard
     qt6-base-dev
     # tests
