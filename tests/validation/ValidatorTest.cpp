@@ -56,6 +56,7 @@ SignatureFacts passing() {
     f.signatureDigest = "sha256";
     f.keyAlgorithm = "rsa";
     f.keyBits = 2048;
+    f.cryptographyChecked = true;
     f.signatureValueIntact = true;
     ReferenceFacts document;
     document.uri = "";
@@ -172,6 +173,15 @@ TEST(ValidatorTest, EachSituationGetsItsIndication) {
         {"a signed property stated wrongly",
          [](SignatureFacts& f) { f.acceptanceProblems = {"Signing time before the certificate."}; },
          Indication::Indeterminate, SubIndication::SigConstraintsFailure},
+        {"no key to verify with",
+         [](SignatureFacts& f) {
+             f.cryptographyChecked = false;
+             f.signatureValueIntact = false;
+             f.signingCertificateFound = false;
+             f.chain = {};
+             f.signingCertificateProblem = "The signature names no key and no certificate.";
+         },
+         Indication::Indeterminate, SubIndication::NoSigningCertificateFound},
         {"an HMAC signature",
          [](SignatureFacts& f) {
              f.hmac = true;

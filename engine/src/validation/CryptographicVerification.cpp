@@ -15,6 +15,9 @@ std::string named(const ReferenceFacts& reference) {
 
 Conclusion verifyCryptography(const SignatureFacts& facts) {
     Conclusion conclusion;
+    if (!facts.cryptographyChecked) {
+        return conclusion;  // without a key nothing was verified; identification says why
+    }
     for (const ReferenceFacts& reference : facts.references) {
         if (!reference.found) {
             conclusion.undecided(SubIndication::SignedDataNotFound,

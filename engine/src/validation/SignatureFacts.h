@@ -125,6 +125,7 @@ struct SignatureFacts {
     std::string signatureDigest;     // "sha1", "sha256", ... of that method
     std::string keyAlgorithm;        // "rsa", "ec", "dsa", "hmac"
     int keyBits = 0;
+    bool cryptographyChecked = false;  // a key was had, and the library was asked
     bool signatureValueIntact = false;
     std::string signatureValueProblem;
     std::vector<ReferenceFacts> references;

@@ -27,7 +27,8 @@ bool SignatureResult::signatureIntact() const {
 }
 
 bool SignatureResult::referencesIntact() const {
-    return std::all_of(facts.references.begin(), facts.references.end(),
+    return facts.cryptographyChecked &&
+           std::all_of(facts.references.begin(), facts.references.end(),
                        [](const ReferenceFacts& r) { return r.found && r.intact; });
 }
 

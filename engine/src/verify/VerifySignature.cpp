@@ -43,6 +43,7 @@
 #include "runtime/LastError.h"
 #include "runtime/Progress.h"
 #include "runtime/Trace.h"
+#include "verify/ReferenceChecks.h"
 #include "verify/SignerCertificate.h"
 #include "verify/StreamedReferences.h"
 #include "xades/XadesVerification.h"
@@ -111,44 +112,6 @@ const DOMElement* findSignatureElement(const DOMNode* from, const char* localNam
     return findElement(from, XmlText(localName), XmlText(kSignatureNamespace));
 }
 
-// True when the library's own Base64 decoder takes `text`.
-bool decodable(const std::string& text) {
-    const std::unique_ptr<XSECCryptoBase64> decoder(XSECPlatformUtils::g_cryptoProvider->base64());
-    std::vector<unsigned char> bytes(text.size() + 16);
-    try {
-        decoder->decodeInit();
-        const unsigned int decoded =
-            decoder->decode(reinterpret_cast<const unsigned char*>(text.data()),
-                            static_cast<unsigned int>(text.size()), bytes.data(),
-                            static_cast<unsigned int>(bytes.size()));
-        decoder->decodeFinish(bytes.data() + decoded,
-                              static_cast<unsigned int>(bytes.size() - decoded));
-        return true;
-    } catch (const XSECCryptoException&) {
-        return false;
-    }
-}
-
-// The library's check of a reference loses the memory it took when the digest value is no
-// Base64, and a long-lived caller verifies many documents: such a value is refused here
-// first, with the library's own message.
-std::string undecodableDigest(const DOMElement& signatureElement) {
-    const DOMElement* signedInfo = childSignatureElement(signatureElement, "SignedInfo");
-    const XmlText reference("Reference");
-    for (const DOMElement* child = signedInfo != nullptr ? signedInfo->getFirstElementChild()
-                                                         : nullptr;
-         child != nullptr; child = child->getNextElementSibling()) {
-        if (!xercesc::XMLString::equals(child->getLocalName(), reference)) {
-            continue;
-        }
-        const DOMElement* digest = childSignatureElement(*child, "DigestValue");
-        if (digest != nullptr && !decodable(toUtf8(digest->getTextContent()))) {
-            return "OpenSSL:Base64 - Error during Base64 Decode";
-        }
-    }
-    return {};
-}
-
 int32_t fail(int32_t code, const std::string& message = "") {
     recordError(code, message);
     return code;
@@ -162,25 +125,6 @@ std::string documentFolder(const char* fileName) {
     }
     std::error_code error;
     return std::filesystem::absolute(name, error).parent_path().string();
-}
-
-// A same-document reference ("#name" or "#xpointer(id('name'))") to an Id that stands on two
-// elements could be made to point at either: such a signature says nothing reliable.
-std::string ambiguousReference(const DSIGSignature& signature, const std::set<std::string>& twice) {
-    const DSIGReferenceList* references = signature.getReferenceList();
-    for (DSIGReferenceList::size_type i = 0; references != nullptr && i < references->getSize();
-         ++i) {
-        const XMLCh* uri = references->item(i)->getURI();
-        const auto id = uri != nullptr ? sameDocumentTarget(uri) : std::nullopt;
-        if (!id || id->empty()) {
-            continue;
-        }
-        const std::string name = toUtf8(reinterpret_cast<const XMLCh*>(id->c_str()));
-        if (twice.count(name) != 0) {
-            return name;
-        }
-    }
-    return {};
 }
 
 // What a verification answers when the texts taken while parsing cannot stand in for the

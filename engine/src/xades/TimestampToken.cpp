@@ -85,6 +85,20 @@ X509* TimestampToken::signer() const {
     return X509_find_by_issuer_and_serial(certificates, id->issuer, id->serial);
 }
 
+std::vector<std::string> TimestampToken::certificates() const {
+    std::vector<std::string> ders;
+    STACK_OF(X509)* carried = token_->d.sign->cert;
+    for (int i = 0; carried != nullptr && i < sk_X509_num(carried); ++i) {
+        unsigned char* der = nullptr;
+        const int length = i2d_X509(sk_X509_value(carried, i), &der);
+        if (length > 0) {
+            ders.emplace_back(reinterpret_cast<const char*>(der), static_cast<std::size_t>(length));
+        }
+        OPENSSL_free(der);
+    }
+    return ders;
+}
+
 bool TimestampToken::signatureValid(std::string& why) const {
     X509* signerCertificate = signer();
     if (signerCertificate == nullptr) {

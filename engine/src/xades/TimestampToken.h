@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "xades/Digests.h"
 #include "xades/OpenSslHandles.h"
@@ -28,6 +29,8 @@ class TimestampToken {
     // The certificate that signed the token, from the token's own certificates; null when it
     // does not carry it.
     X509* signer() const;
+    // Every certificate the token carries, DER encoded.
+    std::vector<std::string> certificates() const;
     // Whether the CMS signature over the TSTInfo is the signer's and the signed attributes
     // name that certificate.  Trust in the signer is not judged here (see
     // TimestampAuthorityTrust.h); `why` says what failed.

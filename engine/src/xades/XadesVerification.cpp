@@ -11,6 +11,8 @@
 #include "api/ResultCodes.h"
 #include "runtime/LastError.h"
 #include "xades/Digests.h"
+#include "xades/XadesElements.h"
+#include "xades/XadesProperties.h"
 #include "xades/OpenSslHandles.h"
 #include "xades/SignatureValueText.h"
 #include "xades/TimestampAuthorityTrust.h"
@@ -22,40 +24,12 @@ namespace notar2 {
 namespace {
 
 using xercesc::DOMElement;
-
-bool named(const DOMElement& element, const char* ns, const char* localName) {
-    return xercesc::XMLString::equals(element.getLocalName(), XmlText(localName)) &&
-           xercesc::XMLString::equals(element.getNamespaceURI(), XmlText(ns));
-}
-
-std::vector<const DOMElement*> children(const DOMElement* parent, const char* ns,
-                                        const char* localName) {
-    std::vector<const DOMElement*> found;
-    for (const DOMElement* child = parent != nullptr ? parent->getFirstElementChild() : nullptr;
-         child != nullptr; child = child->getNextElementSibling()) {
-        if (named(*child, ns, localName)) {
-            found.push_back(child);
-        }
-    }
-    return found;
-}
-
-const DOMElement* child(const DOMElement* parent, const char* ns, const char* localName) {
-    const auto found = children(parent, ns, localName);
-    return found.empty() ? nullptr : found.front();
-}
-
-const DOMElement* xadesChild(const DOMElement* parent, const char* localName) {
-    return child(parent, kXadesNamespace, localName);
-}
-
-std::string attribute(const DOMElement* element, const char* name) {
-    return element != nullptr ? toUtf8(element->getAttributeNS(nullptr, XmlText(name))) : "";
-}
-
-std::string text(const DOMElement* element) {
-    return element != nullptr ? toUtf8(element->getTextContent()) : "";
-}
+using xades::attribute;
+using xades::child;
+using xades::children;
+using xades::namesCertificate;
+using xades::text;
+using xades::xadesChild;
 
 int32_t fail(int32_t code, const std::string& message) {
     recordError(code, message);
@@ -125,23 +99,6 @@ const DSIGReference* propertiesReference(const DSIGSignature& signature,
     return nullptr;
 }
 
-// True when one of the Cert elements of SigningCertificate(V2) names `certificate` by its
-// digest.
-bool namesCertificate(const DOMElement* signingCertificate, const Bytes& certificate) {
-    for (const DOMElement* cert : children(signingCertificate, kXadesNamespace, "Cert")) {
-        const DOMElement* certDigest = xadesChild(cert, "CertDigest");
-        const DOMElement* method = child(certDigest, kSignatureNamespaceUri, "DigestMethod");
-        const EVP_MD* md = messageDigestOfUri(attribute(method, "Algorithm"));
-        Bytes expected;
-        if (md != nullptr &&
-            fromBase64(text(child(certDigest, kSignatureNamespaceUri, "DigestValue")), expected) &&
-            !expected.empty() && expected == digestOf(md, certificate)) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // 1, or the failure of one time-stamp.
 int32_t checkTimestamp(const DOMElement& stamp, const DOMElement& signatureValue) {
     const DOMElement* method = child(&stamp, kSignatureNamespaceUri, "CanonicalizationMethod");
@@ -179,19 +136,11 @@ int32_t checkTimestamp(const DOMElement& stamp, const DOMElement& signatureValue
 }  // namespace
 
 std::optional<XadesVerification> XadesVerification::find(const DOMElement& signatureElement) {
-    const std::string id = attribute(&signatureElement, "Id");
-    if (id.empty()) {
+    const auto properties = XadesProperties::find(signatureElement);
+    if (!properties) {
         return std::nullopt;
     }
-    for (const DOMElement* object : children(&signatureElement, kSignatureNamespaceUri, "Object")) {
-        for (const DOMElement* qualifying :
-             children(object, kXadesNamespace, "QualifyingProperties")) {
-            if (attribute(qualifying, "Target") == "#" + id) {
-                return XadesVerification(signatureElement, *qualifying);
-            }
-        }
-    }
-    return std::nullopt;
+    return XadesVerification(signatureElement, properties->qualifying());
 }
 
 int32_t XadesVerification::checkSignedProperties(const DSIGSignature& signature,
