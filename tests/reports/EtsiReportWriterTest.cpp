@@ -16,6 +16,9 @@ TEST(EtsiReportWriterTest, EveryReportIsValidAgainstTheSchema) {
         const std::string report = writeEtsiReport(c.result);
         EXPECT_EQ(schema.problems(report), "") << c.name << "\n" << report;
     }
+    for (const auto& parentIds : {std::vector<std::string>{"", "S1", "S2"}, {"S2", "S1"}}) {
+        EXPECT_EQ(schema.problems(writeEtsiReport(withParents(parentIds))), "");
+    }
     // The check itself finds a report without its status.
     std::string broken = writeEtsiReport(reportCase("passing"));
     broken.erase(broken.find("<SignatureValidationStatus>"),

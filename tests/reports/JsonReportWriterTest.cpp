@@ -51,7 +51,7 @@ TEST(JsonReportWriterTest, EveryReportParsesAndHasEveryName) {
         const json report = json::parse(writeJsonReport(c.result));
         EXPECT_EQ(report["validationTime"], "2026-12-18T09:30:00Z") << c.name;
         EXPECT_EQ(report["policy"], "test") << c.name;
-        ASSERT_EQ(report["signatures"].size(), 1u) << c.name;
+        ASSERT_EQ(report["signatures"].size(), 1u) << c.name;  // counter-signatures nested
         expectSignatureShape(report["signatures"][0], c.name);
     }
 }
@@ -99,6 +99,9 @@ TEST(JsonReportWriterTest, ReportsSayWhatTheValidationFound) {
         {stamped, "/signatures/0/counterSignatures/0/signedBy", "CN=Countersigner"},
         {stamped, "/signatures/0/counterSignatures/0/scope/0/type", "PARTIAL"},
         {stamped, "/signatures/0/counterSignatures/0/counterSignatures", json::array()},
+        {"unreadable time-stamp", "/signatures/0/timestamps/0/time", nullptr},
+        {"unreadable time-stamp", "/signatures/0/timestamps/0/indication", "TOTAL-FAILED"},
+        {"unreadable time-stamp", "/signatures/0/bestSignatureTime", nullptr},
         {"hostile text", "/signatures/0/id", "S 1<&>\""},
         {"hostile text", "/signatures/0/signedBy", kHostileSubject},
         {"hostile text", "/signatures/0/messages/0/text",
@@ -108,6 +111,34 @@ TEST(JsonReportWriterTest, ReportsSayWhatTheValidationFound) {
         const json report = json::parse(writeJsonReport(reportCase(e.caseName)));
         EXPECT_EQ(report.value(json::json_pointer(e.pointer), json("(absent)")), e.value)
             << e.caseName << ": " << e.pointer;
+    }
+}
+
+// The ids of `signatures`, each followed by its counter-signatures in parentheses.
+std::string nesting(const json& signatures) {
+    std::string text;
+    for (const json& signature : signatures) {
+        text += (text.empty() ? "" : " ") + signature["id"].get<std::string>();
+        if (!signature["counterSignatures"].empty()) {
+            text += "(" + nesting(signature["counterSignatures"]) + ")";
+        }
+    }
+    return text;
+}
+
+TEST(JsonReportWriterTest, CounterSignaturesNestUnderTheirParent) {
+    const struct {
+        std::vector<std::string> parentIds;  // of S1, S2, ...
+        const char* nesting;
+    } cases[] = {
+        {{"", ""}, "S1 S2"},      {{"", "S1", "S2"}, "S1(S2(S3))"}, {{"", "S1", "S1"}, "S1(S2 S3)"},
+        {{"", "S9"}, "S1 S2"},     // a parent not in the result
+        {{"S2", "S1"}, "S1(S2)"},  // a loop is cut at its first signature
+        {{"S1"}, "S1"},            // nor is a signature its own parent
+    };
+    for (const auto& c : cases) {
+        const json report = json::parse(writeJsonReport(withParents(c.parentIds)));
+        EXPECT_EQ(nesting(report["signatures"]), c.nesting);
     }
 }
 

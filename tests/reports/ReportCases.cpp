@@ -137,6 +137,11 @@ std::vector<ReportCase> makeCases() {
     counter.timestamps = {signatureTimestamp(kNow - 60)};
     add("time-stamped with a counter-signature", {stamped, counter});
 
+    SignatureFacts unreadable = stamped;
+    unreadable.timestamps[0].readable = false;
+    unreadable.timestamps[0].time.reset();
+    add("unreadable time-stamp", {unreadable});
+
     SignatureFacts hmac = passing("S1");
     hmac.level = SignatureLevel::XmlDsig;
     hmac.hmac = true;
@@ -166,6 +171,15 @@ std::vector<ReportCase> makeCases() {
 const std::vector<ReportCase>& reportCases() {
     static const std::vector<ReportCase> cases = makeCases();
     return cases;
+}
+
+ValidationResult withParents(const std::vector<std::string>& parentIds) {
+    std::vector<SignatureFacts> facts;
+    for (const std::string& parentId : parentIds) {
+        facts.push_back(passing("S" + std::to_string(facts.size() + 1)));
+        facts.back().parentId = parentId;
+    }
+    return validated(std::move(facts));
 }
 
 const ValidationResult& reportCase(const std::string& name) {

@@ -20,8 +20,11 @@ struct ReportCase {
 };
 
 // One of each: passing, a hash failure, no chain to a trusted root, time-stamped with a
-// counter-signature, HMAC, hostile text.
+// counter-signature, an unreadable time-stamp, HMAC, hostile text.
 const std::vector<ReportCase>& reportCases();
 const validation::ValidationResult& reportCase(const std::string& name);
+
+// Passing signatures S1, S2, ... in this order, each naming the parent given for it.
+validation::ValidationResult withParents(const std::vector<std::string>& parentIds);
 
 }  // namespace notar2::reports::test

@@ -50,5 +50,17 @@ TEST(SummaryWriterTest, EachResultReadsAsExpected) {
     }
 }
 
+TEST(SummaryWriterTest, CounterSignaturesAreIndentedUnderTheirParent) {
+    const std::string summary = writeSummary(withParents({"", "S1", "S2"}));
+    EXPECT_NE(summary.find("\n  Counter-signature S2 of S1 (XAdES-B-B): TOTAL-PASSED\n"
+                           "    Signed by: CN=Signer\n"),
+              std::string::npos)
+        << summary;
+    EXPECT_NE(summary.find("\n    Counter-signature S3 of S2 (XAdES-B-B): TOTAL-PASSED\n"
+                           "      Signed by: CN=Signer\n"),
+              std::string::npos)
+        << summary;
+}
+
 }  // namespace
 }  // namespace notar2::reports::test
