@@ -74,6 +74,7 @@ SignatureFacts passing(const std::string& id) {
     f.signatureDigest = "sha256";
     f.keyAlgorithm = "rsa";
     f.keyBits = 2048;
+    f.cryptographyChecked = true;
     f.signatureValueIntact = true;
     f.references = {
         reference(ScopeType::Full, "the whole document", ""),
