@@ -1,0 +1,55 @@
+#include "verify/ValidateWithReport.h"
+
+#include <ctime>
+
+#include "api/EngineStrings.h"
+#include "api/ResultCodes.h"
+#include "reports/EtsiReportWriter.h"
+#include "reports/JsonReportWriter.h"
+#include "reports/SummaryWriter.h"
+#include "runtime/LastError.h"
+#include "runtime/Progress.h"
+#include "verify/ValidateDocument.h"
+#include "verify/VerifySignature.h"
+
+namespace notar2 {
+namespace {
+
+std::string written(const validation::ValidationResult& result, ReportFormat format) {
+    switch (format) {
+    case ReportFormat::Json:
+        return writeJsonReport(result);
+    case ReportFormat::Summary:
+        return writeSummary(result);
+    case ReportFormat::Xml:
+        break;
+    }
+    // A report of no signature is not one the schema admits: the code says what happened.
+    return result.signatures.empty() ? std::string() : writeEtsiReport(result);
+}
+
+}  // namespace
+
+NOTAR_RESULT ValidateWithReport(NOTAR_PROP prop, const ValidationOptions& options) {
+    // The status string and code stay exactly what a verification answers; the report is
+    // the validation's own reading of the same document.
+    NOTAR_RESULT result = VerifySignature(prop);
+    if (result.error == kCancelledByCaller || progressCancelled()) {
+        return result;
+    }
+    DocumentValidation request;
+    request.fileName = prop.cFileNames != nullptr ? prop.cFileNames : "";
+    request.hmacPassword = prop.hmacPassword != nullptr ? prop.hmacPassword : "";
+    request.when = options.at.value_or(static_cast<validation::UtcSeconds>(std::time(nullptr)));
+    request.revocation = prop.bCheckCRL != 0;
+    request.policy = &options.policy;
+    validation::ValidationResult validated;
+    if (!request.fileName.empty()) {
+        validateDocument(request, validated);
+    }
+    const std::string report = written(validated, options.format);
+    result.xml = report.empty() ? nullptr : newResultString(report);
+    return result;
+}
+
+}  // namespace notar2
