@@ -68,12 +68,13 @@ _notar2() {
                 --type | -t) _notar2_words "detached enveloped enveloping"; return ;;
                 --digest | -d) _notar2_words "sha1 sha256 sha384 sha512"; return ;;
                 --xades | -x) _notar2_words "b t"; return ;;
+                --signature-scheme) _notar2_words "pkcs1 pss"; return ;;
                 --output | -o | --password-file) _notar2_files; return ;;
                 --password-env) _notar2_words "$(compgen -e)"; return ;;
                 --nodes | -n | --ids | --tsa) return ;;
             esac
-            options="--output -o --type -t --nodes -n --ids --digest -d --xades -x --tsa
-                --check-crl --status-window --quiet -q --password-prompt --password-file
+            options="--output -o --type -t --nodes -n --ids --digest -d --signature-scheme
+                --xades -x --tsa --check-crl --status-window --quiet -q --password-prompt --password-file
                 --password-env --help -h"
             operand=files
             ;;

@@ -43,6 +43,9 @@ constexpr const char kUsage[] =
     "      --ids=LIST            Id values for the signed elements, separated by \";\"\n"
     "  -d, --digest=NAME         the digest of the references and of the signature method:\n"
     "                            sha1 (default), sha256, sha384 or sha512\n"
+    "      --signature-scheme=SCHEME\n"
+    "                            how an RSA key signs: pkcs1 (RSASSA-PKCS1-v1_5, default)\n"
+    "                            or pss (RSASSA-PSS); needs an RSA certificate key\n"
     "  -x, --xades=LEVEL         a XAdES signature: b (the signing certificate and time\n"
     "                            signed with the data) or t (b with a time-stamp over the\n"
     "                            signature value); needs a certificate key\n"
@@ -60,6 +63,8 @@ constexpr const char kUsage[] =
     "Several FILEs are signed under one signature.  The signature method follows the key and\n"
     "the digest: rsa-sha256, hmac-sha256 or ecdsa-sha256 with --digest=sha256.  A certificate\n"
     "with an elliptic-curve key (P-256, P-384, P-521) signs only with a SHA-2 digest.\n"
+    "--signature-scheme=pss makes it shaN-rsa-MGF1 (MGF1 with the same digest, a salt as\n"
+    "long as the digest).\n"
     "--xades=t asks the authority at --tsa for a time-stamp; the authority's certificate\n"
     "must chain to a root of the store.\n"
     "\n"
@@ -72,7 +77,7 @@ constexpr const char kUsage[] =
     "2 wrong usage; 4 the engine could not be loaded; 130 (Ctrl+C) or 143 (SIGTERM)\n"
     "cancelled.\n";
 
-enum Option { kCheckCrl = 256, kStatusWindow, kIds, kTsa };
+enum Option { kCheckCrl = 256, kStatusWindow, kIds, kTsa, kSignatureScheme };
 
 // The engine's answer to a request its progress callback cancelled.
 constexpr int kCancelledByCaller = -64;
@@ -104,6 +109,21 @@ std::optional<std::string> xadesProfile(std::string level) {
     return std::nullopt;
 }
 
+// The engine's signatureScheme for a --signature-scheme name: empty for pkcs1, which is
+// what an engine does without the field; nothing for an unknown one.
+std::optional<std::string> signatureScheme(std::string name) {
+    for (char& c : name) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    if (name == "pkcs1") {
+        return std::string();
+    }
+    if (name == "pss") {
+        return name;
+    }
+    return std::nullopt;
+}
+
 std::optional<int> signatureType(const std::string& name) {
     if (name == "detached") {
         return SIG_TYPE_DETACHED;
@@ -126,6 +146,7 @@ int runSign(int argc, char** argv) {
         {"digest", required_argument, nullptr, 'd'},
         {"xades", required_argument, nullptr, 'x'},
         {"tsa", required_argument, nullptr, kTsa},
+        {"signature-scheme", required_argument, nullptr, kSignatureScheme},
         {"nodes", required_argument, nullptr, 'n'},
         {"ids", required_argument, nullptr, kIds},
         {"check-crl", no_argument, nullptr, kCheckCrl},
@@ -140,6 +161,7 @@ int runSign(int argc, char** argv) {
     std::string ids;
     std::string digest = "sha1";
     std::string profile;
+    std::string scheme;
     std::optional<std::string> tsa;
     int type = SIG_TYPE_DETACHED;
     bool checkCrl = false;
@@ -186,6 +208,15 @@ int runSign(int argc, char** argv) {
             case kTsa:
                 tsa = optarg;
                 break;
+            case kSignatureScheme: {
+                const auto parsed = signatureScheme(optarg);
+                if (!parsed) {
+                    return usageError("sign", std::string("unknown signature scheme '") + optarg +
+                                                  "' (pkcs1 or pss)");
+                }
+                scheme = *parsed;
+                break;
+            }
             case 'n':
                 nodes = optarg;
                 break;
@@ -245,7 +276,7 @@ int runSign(int argc, char** argv) {
     prop.bCheckCRL = checkCrl ? 1 : 0;
     prop.cURIId = ids.empty() ? nullptr : ids.c_str();
     prop.hmacPassword = key->empty() ? nullptr : key->c_str();
-    const bool plain = digest == "sha1" && profile.empty();
+    const bool plain = digest == "sha1" && profile.empty() && scheme.empty();
     const Interruption interruption;
     ProgressLine progress(!quiet && ::isatty(STDERR_FILENO) == 1);
     NOTAR_OPTIONS signingOptions;
@@ -254,6 +285,7 @@ int runSign(int argc, char** argv) {
     signingOptions.digestAlgorithm = digest.c_str();
     signingOptions.profile = profile.empty() ? nullptr : profile.c_str();
     signingOptions.timestampUrl = tsa ? tsa->c_str() : nullptr;
+    signingOptions.signatureScheme = scheme.empty() ? nullptr : scheme.c_str();
     EngineAnswer answer;
     if (engine.offersProgress()) {
         signingOptions.progress = ProgressLine::callback;
@@ -268,7 +300,9 @@ int runSign(int argc, char** argv) {
         // An engine without progress: a plain SHA-1 signature is what sign() makes.
         answer = engine.sign(prop);
     } else if (!engine.offersOptions()) {
-        const std::string asked = profile.empty() ? "--digest=" + digest : "--xades";
+        const std::string asked = !profile.empty()  ? "--xades"
+                                  : !scheme.empty() ? "--signature-scheme=" + scheme
+                                                    : "--digest=" + digest;
         std::fprintf(stderr, "notar2: the engine cannot sign with %s: %s lacks %s\n", asked.c_str(),
                      NOTAR2_LIBRARY_NAME, NOTAR2_SIGNWITHOPTIONS_SYMBOL);
         return kExitEngineMissing;

@@ -14,10 +14,9 @@ constexpr char16_t kDsigNamespace[] = u"http://www.w3.org/2000/09/xmldsig#";
 
 // Namespaces whose algorithm URIs are the namespace followed by the algorithm's name.
 constexpr const char* kAlgorithmNamespaces[] = {
-    "http://www.w3.org/2000/09/xmldsig#",
-    "http://www.w3.org/2001/04/xmldsig-more#",
-    "http://www.w3.org/2001/04/xmlenc#",
-    "http://www.w3.org/2009/xmldsig11#",
+    "http://www.w3.org/2000/09/xmldsig#",      "http://www.w3.org/2001/04/xmldsig-more#",
+    "http://www.w3.org/2001/04/xmlenc#",       "http://www.w3.org/2009/xmldsig11#",
+    "http://www.w3.org/2007/05/xmldsig-more#",
 };
 
 std::string utf8(const XMLCh* text) {
@@ -90,9 +89,12 @@ std::string shortAlgorithmName(const std::string& uri) {
 
 bool isWeakAlgorithm(const std::string& shortName) {
     for (const std::string weak : {"sha1", "md5"}) {
-        if (shortName == weak || (shortName.size() > weak.size() + 1 &&
-                                  shortName.compare(shortName.size() - weak.size() - 1,
-                                                    std::string::npos, "-" + weak) == 0)) {
+        // rsa-sha1, or sha1-rsa-MGF1 with the digest first
+        if (shortName == weak ||
+            (shortName.size() > weak.size() + 1 &&
+             shortName.compare(shortName.size() - weak.size() - 1, std::string::npos, "-" + weak) ==
+                 0) ||
+            shortName.rfind(weak + "-", 0) == 0) {
             return true;
         }
     }

@@ -134,6 +134,17 @@ typedef struct NOTAR_OPTIONS {
     int (*progress)(void* context, uint64_t done, uint64_t total, int phase);
     /* Handed back to progress unchanged; the engine never reads it. */
     void* progressContext;
+    /* Version 4.  How an RSA key signs: NULL, "" or "pkcs1" for RSASSA-PKCS1-v1_5 (the
+     * default: the output is exactly that of an older engine), "pss" for RSASSA-PSS with the
+     * digest of digestAlgorithm, MGF1 with the same digest, a salt as long as the digest and
+     * the trailer 0xBC; the method is then
+     * http://www.w3.org/2007/05/xmldsig-more#shaN-rsa-MGF1.  Any letter case; another value
+     * gives -48 before any dialog.  "pss" needs an RSA certificate key, in the store's files
+     * or on a token: with an HMAC password it is refused (-48) before any dialog, and a
+     * certificate with an elliptic-curve key is refused (-5) once it is picked.
+     * verifySignature() checks every shaN-rsa-MGF1 method (SHA-1, SHA-224, SHA-256, SHA-384,
+     * SHA-512, SHA3-224, SHA3-256, SHA3-384, SHA3-512) whatever this field says. */
+    const char* signatureScheme;
 } NOTAR_OPTIONS;
 
 /* Phases of NOTAR_OPTIONS.progress. */
@@ -150,6 +161,8 @@ typedef struct NOTAR_OPTIONS {
 #define NOTAR_OPTIONS_V2_SIZE (offsetof(NOTAR_OPTIONS, timestampUrl) + sizeof(const char*))
 /* The size of the third version, with progress and progressContext. */
 #define NOTAR_OPTIONS_V3_SIZE (offsetof(NOTAR_OPTIONS, progressContext) + sizeof(void*))
+/* The size of the fourth version, with signatureScheme. */
+#define NOTAR_OPTIONS_V4_SIZE (offsetof(NOTAR_OPTIONS, signatureScheme) + sizeof(const char*))
 
 #ifdef __cplusplus
 extern "C" {

@@ -10,6 +10,8 @@
                 digest=notar2.Digest.SHA256)      # rsa-sha256 with a certificate
     engine.sign("order.xml", node_paths="X;", sig_type=notar2.SigType.ENVELOPED,
                 profile=notar2.Profile.XADES_T, timestamp_url="http://tsa.example/")
+    engine.sign("order.xml", node_paths="X;", sig_type=notar2.SigType.ENVELOPED,
+                digest="sha256", signature_scheme=notar2.SignatureScheme.PSS)  # RSASSA-PSS
     engine.sign("big.iso", sig_type=notar2.SigType.ENVELOPING, hmac_password="secret",
                 progress=lambda done, total, phase: print(phase.name, done, total))
 
@@ -23,7 +25,7 @@ may share an Engine and call it at the same time, but the requests run one after
 """
 
 from .codes import RESULT_TEXTS, is_certificate_check_code, result_text
-from .engine import Digest, Engine, Phase, Profile, Result, SigType
+from .engine import Digest, Engine, Phase, Profile, Result, SignatureScheme, SigType
 from .errors import (
     CancelledError,
     DocumentError,
@@ -63,6 +65,7 @@ __all__ = [
     "RESULT_TEXTS",
     "RequestRefusedError",
     "Result",
+    "SignatureScheme",
     "SigType",
     "SigningKeyError",
     "TimestampAuthorityError",

@@ -65,11 +65,15 @@ class NOTAR_OPTIONS(ctypes.Structure):
         # Version 3
         ("progress", PROGRESS_FN),
         ("progressContext", ctypes.c_void_p),
+        # Version 4
+        ("signatureScheme", ctypes.c_char_p),
     ]
 
     def __init__(self, **fields):
         super().__init__(**fields)
-        if self.progress or self.progressContext is not None:
+        if self.signatureScheme is not None:
+            self.cbSize = OPTIONS_V4_SIZE
+        elif self.progress or self.progressContext is not None:
             self.cbSize = OPTIONS_V3_SIZE
         elif self.profile is not None or self.timestampUrl is not None:
             self.cbSize = OPTIONS_V2_SIZE
@@ -80,6 +84,7 @@ class NOTAR_OPTIONS(ctypes.Structure):
 OPTIONS_V1_SIZE = NOTAR_OPTIONS.digestAlgorithm.offset + ctypes.sizeof(ctypes.c_char_p)
 OPTIONS_V2_SIZE = NOTAR_OPTIONS.timestampUrl.offset + ctypes.sizeof(ctypes.c_char_p)
 OPTIONS_V3_SIZE = NOTAR_OPTIONS.progressContext.offset + ctypes.sizeof(ctypes.c_void_p)
+OPTIONS_V4_SIZE = NOTAR_OPTIONS.signatureScheme.offset + ctypes.sizeof(ctypes.c_char_p)
 
 
 class NOTAR_RESULT(ctypes.Structure):

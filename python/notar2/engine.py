@@ -54,6 +54,19 @@ class Profile(str, enum.Enum):
         return self.value
 
 
+class SignatureScheme(str, enum.Enum):
+    """How an RSA key signs: RSASSA-PKCS1-v1_5 (rsa-sha256 and so on, the default) or
+    RSASSA-PSS (sha256-rsa-MGF1 and so on: MGF1 with the same digest, a salt as long as the
+    digest).  Its values are the engine's names, which ``signature_scheme`` also takes as plain
+    text."""
+
+    PKCS1 = "pkcs1"
+    PSS = "pss"
+
+    def __str__(self):
+        return self.value
+
+
 class Phase(enum.IntEnum):
     """What a request is doing when it reports progress (the engine's NOTAR_PHASE_*)."""
 
@@ -225,6 +238,22 @@ def _profile(value):
     return name.encode("utf-8", "surrogateescape") if name else None
 
 
+def _scheme(value):
+    """The engine's scheme name as bytes, or None for RSASSA-PKCS1-v1_5, which an engine
+    makes without the field."""
+    if value is None:
+        return None
+    if not isinstance(value, str):
+        kind = type(value).__name__
+        raise TypeError(f"signature_scheme must be a str or a notar2.SignatureScheme, not {kind}")
+    name = value.value if isinstance(value, SignatureScheme) else value
+    if "\0" in name:
+        raise ValueError("signature_scheme cannot contain a NUL character")
+    if name.translate(_ASCII_LOWER) in ("", SignatureScheme.PKCS1.value):
+        return None
+    return name.encode("utf-8", "surrogateescape")
+
+
 def _sig_type(value):
     if isinstance(value, bool) or not isinstance(value, int):
         raise TypeError(f"sig_type must be a SigType or an int, not {type(value).__name__}")
@@ -275,6 +304,7 @@ class Engine:
         digest=None,
         profile=None,
         timestamp_url=None,
+        signature_scheme=None,
         progress=None,
     ):
         """Signs a file, several files, elements of an XML document or a web resource.
@@ -287,6 +317,12 @@ class Engine:
         certificate key; "xades-t" asks the time-stamping authority at ``timestamp_url``
         (http:// or https://, RFC 3161) for a time-stamp.  Both go to signWithOptions.
 
+        ``signature_scheme`` ("pss" in any case, or SignatureScheme.PSS) signs with RSASSA-PSS:
+        the method is sha1-rsa-MGF1, sha256-rsa-MGF1 and so on after ``digest``.  It needs an
+        RSA certificate key (UnsupportedOptionError with a password, SigningKeyError for an
+        elliptic-curve certificate) and goes to signWithOptions; None or "pkcs1" signs with
+        RSASSA-PKCS1-v1_5 as before.
+
         ``progress``, a callable ``progress(done, total, phase)``, is called on this thread
         with the bytes done of ``total`` (0 when not known) and a Phase, at most about ten
         times a second; a true answer cancels the request, which then raises CancelledError
@@ -297,11 +333,12 @@ class Engine:
 
         Returns a Result; raises an EngineError subclass unless the signature was made (a
         certificate problem comes back in the Result's code with the signature in its xml);
-        UnsupportedOptionError for a digest or profile the engine does not know, XadesError
+        UnsupportedOptionError for a digest, profile or scheme the engine does not know, XadesError
         and its subclass TimestampError when a XAdES signature cannot be made.
         """
         digest_name = _digest(digest)
         profile_name = _profile(profile)
+        scheme_name = _scheme(signature_scheme)
         url = _text(timestamp_url, "timestamp_url")
         reporter = _Progress(progress) if progress is not None else None
         fields = {
@@ -315,7 +352,13 @@ class Engine:
             "hmacPassword": _text(hmac_password, "hmac_password"),
         }
         prop = _capi.NOTAR_PROP(**fields)
-        if digest_name is None and profile_name is None and url is None and reporter is None:
+        if (
+            digest_name is None
+            and profile_name is None
+            and url is None
+            and scheme_name is None
+            and reporter is None
+        ):
             return self._request(self._functions.sign, prop)
         if self._functions.sign_with_options is None:
             raise UnsupportedOptionError(
@@ -324,7 +367,10 @@ class Engine:
                 "it signs plain XML signatures with SHA-1 only",
             )
         options = _capi.NOTAR_OPTIONS(
-            digestAlgorithm=digest_name, profile=profile_name, timestampUrl=url
+            digestAlgorithm=digest_name,
+            profile=profile_name,
+            timestampUrl=url,
+            signatureScheme=scheme_name,
         )
         if reporter is not None:
             self._report_to(reporter, options)
@@ -372,7 +418,7 @@ class Engine:
                 "it reports no progress",
             )
         options.progress = reporter.function
-        options.cbSize = _capi.OPTIONS_V3_SIZE
+        options.cbSize = max(options.cbSize, _capi.OPTIONS_V3_SIZE)
 
     def _request(self, function, *arguments, progress=None):
         try:
@@ -408,4 +454,4 @@ class Engine:
         return buffer.value.decode("utf-8", "replace")
 
 
-__all__ = ["Digest", "Engine", "Phase", "Result", "SigType", "file_list"]
+__all__ = ["Digest", "Engine", "Phase", "Result", "SignatureScheme", "SigType", "file_list"]

@@ -435,6 +435,91 @@ TEST_F(CliTest, Sha1SignsAsWithoutTheOptionAndVerifyWarnsAboutIt) {
     EXPECT_TRUE(contains(rsa.out, std::string("Algorithm=\"") + kDsig + "rsa-sha1\""));
 }
 
+// --signature-scheme=pss signs with RSASSA-PSS, which xmlsec1 does not check: pss_verify.py
+// does; verify names the method, and warns when SHA-1 is its digest.  pkcs1 is the default.
+TEST_F(CliTest, SignatureSchemeChoosesRsaPss) {
+    const struct {
+        const char* name;
+        std::vector<std::string> options;
+        const char* method;    // fragment of the SignatureMethod URI
+        const char* reported;  // what verify prints
+        const char* warning;   // what verify warns
+    } kCases[] = {
+        {"pss sha256",
+         {"--signature-scheme=pss", "--digest=sha256"},
+         "2007/05/xmldsig-more#sha256-rsa-MGF1",
+         "signature method: sha256-rsa-MGF1\ndigest method: sha256\n",
+         ""},
+        {"PSS sha512",
+         {"--signature-scheme", "PSS", "-d", "sha512"},
+         "2007/05/xmldsig-more#sha512-rsa-MGF1",
+         "signature method: sha512-rsa-MGF1\ndigest method: sha512\n",
+         ""},
+        {"pss sha1",
+         {"--signature-scheme=pss"},
+         "2007/05/xmldsig-more#sha1-rsa-MGF1",
+         "signature method: sha1-rsa-MGF1\ndigest method: sha1\n",
+         "notar2: warning: the signature method sha1-rsa-MGF1 rests on a weak digest\n"
+         "notar2: warning: the digest method sha1 is weak\n"},
+        {"pkcs1",
+         {"--signature-scheme=pkcs1", "--digest=sha256"},
+         "2001/04/xmldsig-more#rsa-sha256",
+         "signature method: rsa-sha256\ndigest method: sha256\n",
+         ""},
+    };
+    scratch_.write("signer.pem", signer_.pem());
+    scratch_.write("root.pem", hierarchy_.root.pem());
+    scratch_.write("intermediate.pem", hierarchy_.intermediate.pem());
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> sign = {"sign", "-t", "enveloped", "-n",
+                                         "0;X;", "-o", "signed.xml"};
+        sign.insert(sign.end(), c.options.begin(), c.options.end());
+        sign.push_back("doc.xml");
+        const ProgramRun signing = notar2(sign);
+        ASSERT_EQ(signing.exitCode, 0) << signing.output;
+        const std::string document = scratch_.read("signed.xml");
+        EXPECT_TRUE(contains(document, c.method)) << document;
+        const bool pss = contains(c.method, "MGF1");
+        const ProgramRun independent =
+            pss ? pssVerify(scratch_.path() / "signed.xml", scratch_.path() / "signer.pem")
+                : xmlsecVerify(scratch_.path() / "signed.xml",
+                               {"--id-attr:Id", "a", "--trusted-pem", "root.pem", "--untrusted-pem",
+                                "intermediate.pem"});
+        EXPECT_EQ(independent.exitCode, 0) << independent.output;
+
+        const SplitRun checking = notar2Split(scratch_, {"verify", "signed.xml"});
+        EXPECT_EQ(checking.exitCode, 0) << checking.out << checking.err;
+        EXPECT_TRUE(contains(checking.out, std::string("result: 1 (valid)\n") + c.reported))
+            << checking.out;
+        EXPECT_EQ(checking.err, c.warning);
+    }
+
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+        int exitCode;
+        const char* said;
+    } kRefusals[] = {
+        {"unknown scheme",
+         {"sign", "--signature-scheme=pss-sha256", "notes.txt"},
+         2,
+         "unknown signature scheme 'pss-sha256' (pkcs1 or pss)"},
+        {"no scheme", {"sign", "notes.txt", "--signature-scheme"}, 2, "needs an argument"},
+        {"password",
+         {"sign", "--signature-scheme=pss", "--password-file", "password", "notes.txt"},
+         1,
+         "result: -48 "},
+    };
+    for (const auto& r : kRefusals) {
+        SCOPED_TRACE(r.name);
+        const ProgramRun run = notar2(r.arguments);
+        EXPECT_EQ(run.exitCode, r.exitCode) << run.output;
+        EXPECT_TRUE(contains(run.output, r.said)) << run.output;
+    }
+    EXPECT_TRUE(contains(notar2({"sign", "--help"}).output, "--signature-scheme=SCHEME"));
+}
+
 TEST_F(CliTest, UnknownDigestIsRefusedBeforeTheEngineIsLoaded) {
     // The engine writes its trace to Debug.txt when it is loaded with Notar2DEBUG here.
     scratch_.write("Notar2DEBUG", "");

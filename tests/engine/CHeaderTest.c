@@ -30,7 +30,9 @@ _Static_assert(offsetof(NOTAR_OPTIONS, profile) == 2 * PTR, "profile");
 _Static_assert(offsetof(NOTAR_OPTIONS, timestampUrl) == 3 * PTR, "timestampUrl");
 _Static_assert(offsetof(NOTAR_OPTIONS, progress) == 4 * PTR, "progress");
 _Static_assert(offsetof(NOTAR_OPTIONS, progressContext) == 5 * PTR, "progressContext");
-_Static_assert(NOTAR_OPTIONS_V3_SIZE == sizeof(NOTAR_OPTIONS), "NOTAR_OPTIONS size");
+_Static_assert(NOTAR_OPTIONS_V3_SIZE == 6 * PTR, "NOTAR_OPTIONS_V3_SIZE");
+_Static_assert(offsetof(NOTAR_OPTIONS, signatureScheme) == 6 * PTR, "signatureScheme");
+_Static_assert(NOTAR_OPTIONS_V4_SIZE == sizeof(NOTAR_OPTIONS), "NOTAR_OPTIONS size");
 _Static_assert(SIG_TYPE_DETACHED == 0 && SIG_TYPE_ENVELOPED == 1 && SIG_TYPE_ENVELOPING == 2,
                "signature types");
 

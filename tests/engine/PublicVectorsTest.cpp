@@ -118,6 +118,16 @@ const Vector kExpected[] = {
     {"aleksey-xmldsig-01/enveloping-sha1-rsa-sha1.xml", -26, "101X"},
     {"aleksey-xmldsig-01/enveloping-sha224-rsa-sha224.xml", -26, "101X"},
     {"aleksey-xmldsig-01/enveloping-sha256-dsa2048-sha256.xml", -26, "101X"},
+    // RSASSA-PSS (MGF1 with the method's digest), SHA-3 digests in the sha3 ones.
+    {"aleksey-xmldsig-01/enveloping-rsa-pss-sha1.xml", -26, "101X"},
+    {"aleksey-xmldsig-01/enveloping-rsa-pss-sha224.xml", -26, "101X"},
+    {"aleksey-xmldsig-01/enveloping-rsa-pss-sha256.xml", -26, "101X"},
+    {"aleksey-xmldsig-01/enveloping-rsa-pss-sha384.xml", -26, "101X"},
+    {"aleksey-xmldsig-01/enveloping-rsa-pss-sha3_224.xml", -26, "101X"},
+    {"aleksey-xmldsig-01/enveloping-rsa-pss-sha3_256.xml", -26, "101X"},
+    {"aleksey-xmldsig-01/enveloping-rsa-pss-sha3_384.xml", -26, "101X"},
+    {"aleksey-xmldsig-01/enveloping-rsa-pss-sha3_512.xml", -26, "101X"},
+    {"aleksey-xmldsig-01/enveloping-rsa-pss-sha512.xml", -26, "101X"},
     {"aleksey-xmldsig-01/enveloping-sha256-dsa3072-sha256.xml", -26, "101X"},
     {"aleksey-xmldsig-01/enveloping-sha256-ecdsa-sha256.xml", -26, "101X"},
     {"aleksey-xmldsig-01/enveloping-sha256-rsa-sha256.xml", -26, "101X"},
@@ -205,17 +215,6 @@ const Vector kExpected[] = {
     // EdDSA keys, which the library cannot read (no key found).
     {"aleksey-xmldsig-01/enveloping-sha256-eddsa-ed25519-der-encoded-key-value.xml", -10, "XX0X"},
     {"aleksey-xmldsig-01/enveloping-sha256-eddsa-ed448-der-encoded-key-value.xml", -10, "XX0X"},
-    // RSA-PSS (MGF1) methods, which the library does not have; the chain code (-26: their
-    // chains, as above) comes first.
-    {"aleksey-xmldsig-01/enveloping-rsa-pss-sha1.xml", -26, "100X"},
-    {"aleksey-xmldsig-01/enveloping-rsa-pss-sha224.xml", -26, "100X"},
-    {"aleksey-xmldsig-01/enveloping-rsa-pss-sha256.xml", -26, "100X"},
-    {"aleksey-xmldsig-01/enveloping-rsa-pss-sha384.xml", -26, "100X"},
-    {"aleksey-xmldsig-01/enveloping-rsa-pss-sha3_224.xml", -26, "100X"},
-    {"aleksey-xmldsig-01/enveloping-rsa-pss-sha3_256.xml", -26, "100X"},
-    {"aleksey-xmldsig-01/enveloping-rsa-pss-sha3_384.xml", -26, "100X"},
-    {"aleksey-xmldsig-01/enveloping-rsa-pss-sha3_512.xml", -26, "100X"},
-    {"aleksey-xmldsig-01/enveloping-rsa-pss-sha512.xml", -26, "100X"},
     // Others: KeyInfoReference, which the library does not take (no key found); a signer
     // named by X509Digest only, whose certificate is in no store here (no key found;
     // PublicVectorsInStoreTest finds it); an ECDSA value in DER instead of r||s, which the
@@ -235,8 +234,9 @@ const Vector kExpected[] = {
     {"aleksey-xmldsig-01/x509data-test.xml", -26, "101X"},
     // XPath transforms and XPath Filter 2.0 (every reference's digest is checked without keys
     // in XPathTransformsTest) in signatures that cannot be checked here for other reasons: the
-    // key is named by KeyName only and this test has no keys (no key found), the method is one
-    // the library does not have (RSA-PSS, SHA-3, EdDSA, ML-DSA, SLH-DSA), or the signer is named
+    // key is named by KeyName only and this test has no keys (no key found: the RSASSA-PSS
+    // ones among them), the method is one the engine does not have (ECDSA with SHA-3, EdDSA,
+    // ML-DSA, SLH-DSA), or the signer is named
     // by X509IssuerSerial, X509SKI, X509SubjectName or X509Digest and is in no store.  In
     // merlin's signature.xml KeyInfo's RetrievalMethod has an XPath transform, which the
     // library runs itself while loading the signature, and refuses (built without XPath).
@@ -564,6 +564,37 @@ TEST_F(PublicVectorsTest, DsaSha256ChecksTheValue) {
     }
 }
 
+// An RSASSA-PSS vector (SHA3-256 digests, 4096-bit key), as it is and changed.  Its chain
+// gives -26 first; the third place of the status is the value's verdict.
+TEST_F(PublicVectorsTest, RsaPssChecksTheValue) {
+    const std::string original =
+        readFile(kVectors / "aleksey-xmldsig-01/enveloping-rsa-pss-sha3_256.xml");
+    ASSERT_FALSE(original.empty());
+    auto replaced = [&original](const std::string& from, const std::string& to) {
+        std::string text = original;
+        const auto at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? text : text.replace(at, from.size(), to);
+    };
+    const struct {
+        const char* name;
+        std::string text;
+        const char* status;
+    } kCases[] = {
+        {"as signed", original, "101X"},
+        {"value changed", replaced("<SignatureValue>RQkA", "<SignatureValue>RQkB"), "100X"},
+        {"SignedInfo changed", replaced("<SignedInfo>", "<SignedInfo Id=\"changed\">"), "100X"},
+        {"signed object changed", replaced(">some text<", ">some test<"), "100X"},
+        {"method changed to SHA-256", replaced("#sha3-256-rsa-MGF1", "#sha256-rsa-MGF1"), "100X"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const Verdict verdict = verify(scratch_.write("pss.xml", c.text), nullptr);
+        EXPECT_EQ(verdict.error, -26) << engine_.errorMessage();
+        EXPECT_EQ(verdict.status, c.status);
+    }
+}
+
 // ---- The vectors whose signer is named but not carried, with the vectors' certificates in
 // the store ----
 
@@ -740,7 +771,9 @@ TEST(SignatureLibraryTest, ItsHandlersComeBackWhenTheEngineGoes) {
         prop.hmacPassword = "testkey";
         EXPECT_EQ(engine.verify(prop).error(), 1);
     }
-    for (const char* uri : {URI_ID_HMAC_SHA1, URI_ID_HMAC_SHA512, URI_ID_DSA_SHA256}) {
+    for (const char* uri : {URI_ID_HMAC_SHA1, URI_ID_HMAC_SHA512, URI_ID_DSA_SHA256,
+                            "http://www.w3.org/2007/05/xmldsig-more#sha256-rsa-MGF1",
+                            "http://www.w3.org/2007/05/xmldsig-more#sha3-512"}) {
         SCOPED_TRACE(uri);
         const XMLCh* name = xercesc::XMLString::transcode(uri);
         const XSECAlgorithmHandler* handler =

@@ -1,5 +1,6 @@
 // Signing through `signWithOptions`: the digest option chooses the digest of every reference
-// and the signature method that goes with the key, and elliptic-curve keys sign there.  Every
+// and the signature method that goes with the key, the scheme option RSASSA-PSS for an RSA
+// key, and elliptic-curve keys sign there.  Every
 // signature is checked by an independent verifier and by the engine, and must fail in both
 // once one byte of what it signs changes.
 #include <gtest/gtest.h>
@@ -34,8 +35,9 @@ struct OptionsCase {
     Key key;
     const char* digest;
     Request request;
-    const char* signatureMethod;  // fragment of the SignatureMethod URI
-    const char* digestMethod;     // fragment of every DigestMethod URI
+    const char* signatureMethod;   // fragment of the SignatureMethod URI
+    const char* digestMethod;      // fragment of every DigestMethod URI
+    const char* scheme = nullptr;  // signatureScheme
 };
 
 void PrintTo(const OptionsCase& c, std::ostream* os) { *os << c.name; }
@@ -63,15 +65,28 @@ const OptionsCase kCases[] = {
     {"several files sha256", Key::Hmac, "sha256", Request::SeveralFiles, "xmldsig-more#hmac-sha256",
      "xmlenc#sha256"},
     {"url sha256", Key::Rsa, "SHA256", Request::Url, "xmldsig-more#rsa-sha256", "xmlenc#sha256"},
+    {"rsa pkcs1 named", Key::Rsa, "sha256", Request::EnvelopingFile, "xmldsig-more#rsa-sha256",
+     "xmlenc#sha256", "PKCS1"},
+    {"rsa pss sha256", Key::Rsa, "sha256", Request::EnvelopingFile,
+     "2007/05/xmldsig-more#sha256-rsa-MGF1", "xmlenc#sha256", "pss"},
+    {"rsa pss sha384 enveloped", Key::Rsa, "sha384", Request::EnvelopedXml,
+     "2007/05/xmldsig-more#sha384-rsa-MGF1", "xmldsig-more#sha384", "PSS"},
+    {"rsa pss sha512", Key::Rsa, "sha512", Request::EnvelopingFile,
+     "2007/05/xmldsig-more#sha512-rsa-MGF1", "xmlenc#sha512", "pss"},
+    {"rsa pss sha1", Key::Rsa, nullptr, Request::EnvelopedXml, "2007/05/xmldsig-more#sha1-rsa-MGF1",
+     "xmldsig#sha1", "pss"},
 };
 
-NOTAR_OPTIONS optionsFor(const char* digest) {
+NOTAR_OPTIONS optionsFor(const char* digest, const char* scheme = nullptr) {
     NOTAR_OPTIONS options;
     std::memset(&options, 0, sizeof options);
     options.cbSize = sizeof options;
     options.digestAlgorithm = digest;
+    options.signatureScheme = scheme;
     return options;
 }
+
+bool isPss(const char* scheme) { return scheme != nullptr && std::strcmp(scheme, "PKCS1") != 0; }
 
 std::vector<std::string> attributeValues(const std::string& xml, const std::string& element) {
     std::vector<std::string> values;
@@ -115,7 +130,11 @@ class SigningOptionsTest : public SigningTest {
         return this->request(url_.c_str(), SIG_TYPE_DETACHED, nullptr, hmac);
     }
 
-    static Verifier verifierFor(Request request) {
+    // xmlsec1 has no RSASSA-PSS method.
+    static Verifier verifierFor(Request request, const char* scheme) {
+        if (isPss(scheme)) {
+            return Verifier::Pss;
+        }
         return request == Request::EnvelopingFile || request == Request::SeveralFiles
                    ? Verifier::XmlsecRenamedObject
                    : Verifier::Xmlsec;
@@ -185,7 +204,7 @@ TEST_P(SigningOptionsCasesTest, SignsAndVerifies) {
     if (c.key == Key::P256 || c.key == Key::P384) {
         chooseEllipticSigner(c.key == Key::P256 ? "P-256" : "P-384");
     }
-    const NOTAR_OPTIONS options = optionsFor(c.digest);
+    const NOTAR_OPTIONS options = optionsFor(c.digest, c.scheme);
     const EngineResult result = engine_.signWithOptions(requestFor(c.request, hmac), &options);
     ASSERT_EQ(result.error(), 1) << engine_.errorMessage();
     const std::string xml = result.xml();
@@ -199,12 +218,14 @@ TEST_P(SigningOptionsCasesTest, SignsAndVerifies) {
         EXPECT_NE(digest.find(c.digestMethod), std::string::npos) << digest;
     }
 
-    const ProgramRun intact = verify(xml, verifierFor(c.request), hmac, idElementsFor(c.request));
+    const ProgramRun intact =
+        verify(xml, verifierFor(c.request, c.scheme), hmac, idElementsFor(c.request));
     EXPECT_EQ(intact.exitCode, 0) << intact.output << "\n" << xml;
     EXPECT_EQ(engineVerifies(xml, hmac, "signed.xml"), 1) << engine_.errorMessage();
 
     const std::string changed = tamper(xml, c.request);
-    EXPECT_NE(verify(changed, verifierFor(c.request), hmac, idElementsFor(c.request), "changed.xml")
+    EXPECT_NE(verify(changed, verifierFor(c.request, c.scheme), hmac, idElementsFor(c.request),
+                     "changed.xml")
                   .exitCode,
               0)
         << "a changed signature verified:\n"
@@ -257,6 +278,7 @@ TEST_F(SigningOptionsTest, RefusesWhatItCannotReadBeforeAnyDialog) {
         uint32_t cbSize;
         const char* digest;
         bool dirtyTail;  // a non-zero byte beyond the fields the engine knows
+        const char* scheme = nullptr;
     };
     const Refusal refusals[] = {
         {"unknown digest", sizeof(NOTAR_OPTIONS), "md5", false},
@@ -264,6 +286,9 @@ TEST_F(SigningOptionsTest, RefusesWhatItCannotReadBeforeAnyDialog) {
         {"size of nothing", 0, "sha256", false},
         {"size short of the first field", NOTAR_OPTIONS_V1_SIZE - 1, "sha256", false},
         {"longer record with unknown values", sizeof(NOTAR_OPTIONS) + 8, "sha256", true},
+        {"unknown scheme", sizeof(NOTAR_OPTIONS), "sha256", false, "pss-sha256"},
+        {"scheme with a space", sizeof(NOTAR_OPTIONS), "sha256", false, " pss"},
+        {"record cut inside the scheme", NOTAR_OPTIONS_V3_SIZE + 4, "sha256", false},
     };
     for (const Refusal& r : refusals) {
         SCOPED_TRACE(r.name);
@@ -272,7 +297,7 @@ TEST_F(SigningOptionsTest, RefusesWhatItCannotReadBeforeAnyDialog) {
             unsigned char tail[8];
         } record;
         std::memset(&record, 0, sizeof record);
-        record.options = optionsFor(r.digest);
+        record.options = optionsFor(r.digest, r.scheme);
         record.options.cbSize = r.cbSize;
         record.tail[7] = r.dirtyTail ? 1 : 0;
         const EngineResult result = engine_.signWithOptions(prop, &record.options);
@@ -292,6 +317,36 @@ TEST_F(SigningOptionsTest, RefusesWhatItCannotReadBeforeAnyDialog) {
     const EngineResult result = engine_.signWithOptions(prop, &longer.options);
     EXPECT_EQ(result.error(), 1) << engine_.errorMessage();
     EXPECT_NE(std::string(result.xml()).find("rsa-sha256"), std::string::npos);
+}
+
+// RSASSA-PSS is a scheme of RSA keys: a password is refused before any dialog, and an
+// elliptic-curve certificate once it is picked.
+TEST_F(SigningOptionsTest, PssNeedsAnRsaKey) {
+    const struct {
+        const char* name;
+        Key key;
+        int error;
+    } kRefusals[] = {
+        {"hmac password", Key::Hmac, -48},
+        {"ec p256 certificate", Key::P256, -5},
+    };
+    for (const auto& r : kRefusals) {
+        SCOPED_TRACE(r.name);
+        if (r.key == Key::P256) {
+            chooseEllipticSigner("P-256");
+        }
+        const NOTAR_OPTIONS options = optionsFor("sha256", "pss");
+        const EngineResult result = engine_.signWithOptions(
+            requestFor(Request::EnvelopingFile, r.key == Key::Hmac), &options);
+        EXPECT_EQ(result.error(), r.error);
+        EXPECT_EQ(result.xml(), nullptr);
+        if (r.key == Key::P256) {
+            EXPECT_NE(engine_.errorMessage().find("RSASSA-PSS"), std::string::npos)
+                << engine_.errorMessage();
+        } else {
+            EXPECT_EQ(result.status(), nullptr);
+        }
+    }
 }
 
 }  // namespace

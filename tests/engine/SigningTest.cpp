@@ -51,8 +51,8 @@ std::string withObjectsBesideTheSignature(const std::string& xml) {
         objects += signature.substr(open, close - open);
         signature.erase(open, close - open);
     }
-    return xml.substr(0, start) + "<beside" + declarations + ">" + signature +
-           "</ds:Signature>" + objects + "</beside>" + xml.substr(end + 15);
+    return xml.substr(0, start) + "<beside" + declarations + ">" + signature + "</ds:Signature>" +
+           objects + "</beside>" + xml.substr(end + 15);
 }
 
 }  // namespace
@@ -89,6 +89,9 @@ ProgramRun SigningTest::verify(const std::string& xml, Verifier verifier, bool h
         text = renamed;
     }
     const auto file = scratch_.write(fileName, text);
+    if (verifier == Verifier::Pss) {
+        return pssVerify(file, scratch_.path() / "signer.pem");
+    }
     if (verifier == Verifier::Dsig) {
         return dsigVerify(file, hmac ? std::vector<std::string>{"--hmac", "hmac.key"}
                                      : std::vector<std::string>{"--cert", "signer.pem"});

@@ -23,6 +23,7 @@ enum class Verifier {
     XmlsecRenamedObject,  // xmlsec1 with Object renamed ds:Object: no reference covers its name
     Dsig,                 // the second verifier: a reference covers an Object element itself;
                           // without it, xmlsec1 with the Objects moved out of the signature
+    Pss,                  // pss_verify.py, with the signer's certificate (signer.pem)
 };
 
 class SigningTest : public ::testing::Test {

@@ -54,7 +54,8 @@ struct TokenCase {
     KeyType key;
     const char* digest;  // null: through sign()
     Request request;
-    const char* signatureMethod;  // fragment of the SignatureMethod URI
+    const char* signatureMethod;   // fragment of the SignatureMethod URI
+    const char* scheme = nullptr;  // signatureScheme
 };
 
 void PrintTo(const TokenCase& c, std::ostream* os) { *os << c.name; }
@@ -74,13 +75,18 @@ const TokenCase kCases[] = {
      "xmldsig-more#ecdsa-sha256"},
     {"ec sha256 options enveloped", KeyType::Ec, "sha256", Request::EnvelopedXml,
      "xmldsig-more#ecdsa-sha256"},
+    // RSASSA-PSS: CKM_RSA_PKCS_PSS on the token.
+    {"rsa pss sha256", KeyType::Rsa, "sha256", Request::EnvelopedXml, "#sha256-rsa-MGF1", "pss"},
+    {"rsa pss sha384", KeyType::Rsa, "sha384", Request::EnvelopingFile, "#sha384-rsa-MGF1", "pss"},
+    {"rsa pss sha512", KeyType::Rsa, "sha512", Request::EnvelopedXml, "#sha512-rsa-MGF1", "pss"},
 };
 
-NOTAR_OPTIONS optionsFor(const char* digest) {
+NOTAR_OPTIONS optionsFor(const char* digest, const char* scheme = nullptr) {
     NOTAR_OPTIONS options;
     std::memset(&options, 0, sizeof options);
     options.cbSize = sizeof options;
     options.digestAlgorithm = digest;
+    options.signatureScheme = scheme;
     return options;
 }
 
@@ -148,11 +154,11 @@ class TokenSigningTest : public SigningTest {
         }
     }
 
-    EngineResult signWith(const char* digest, Request request) {
+    EngineResult signWith(const char* digest, Request request, const char* scheme = nullptr) {
         if (digest == nullptr) {
             return engine_.sign(requestFor(request));
         }
-        const NOTAR_OPTIONS options = optionsFor(digest);
+        const NOTAR_OPTIONS options = optionsFor(digest, scheme);
         return engine_.signWithOptions(requestFor(request), &options);
     }
 
@@ -236,7 +242,7 @@ TEST_P(TokenSigningCasesTest, SignsOnTheTokenForBothVerifiers) {
     if (c.key == KeyType::Ec) {
         choose(putOnToken("EC:prime256v1", "02", "Token EC Signer"));
     }
-    const EngineResult result = signWith(c.digest, c.request);
+    const EngineResult result = signWith(c.digest, c.request, c.scheme);
     ASSERT_EQ(result.error(), 1) << engine_.errorMessage();
     EXPECT_STREQ(result.status(), "11XX");  // time and chain checked when signing
     const std::string xml = result.xml();
@@ -246,9 +252,11 @@ TEST_P(TokenSigningCasesTest, SignsOnTheTokenForBothVerifiers) {
     }
 
     const bool carried = c.request == Request::EnvelopingFile || c.request == Request::SeveralFiles;
-    const ProgramRun checked =
-        verify(xml, carried ? Verifier::XmlsecRenamedObject : Verifier::Xmlsec, false,
-               idElementsFor(c.request));
+    // xmlsec1 has no RSASSA-PSS method.
+    const Verifier verifier = c.scheme != nullptr ? Verifier::Pss
+                              : carried           ? Verifier::XmlsecRenamedObject
+                                                  : Verifier::Xmlsec;
+    const ProgramRun checked = verify(xml, verifier, false, idElementsFor(c.request));
     EXPECT_EQ(checked.exitCode, 0) << checked.output << "\n" << xml;
     expectEngineVerifies(xml, false);
 }
@@ -261,6 +269,10 @@ TEST_F(TokenSigningTest, EllipticCurveTokenKeysSignOnlyThroughTheOptions) {
     const EngineResult plain = engine_.sign(requestFor(Request::EnvelopingFile));
     EXPECT_EQ(plain.error(), -5);
     EXPECT_EQ(plain.xml(), nullptr);
+    // RSASSA-PSS asks for an RSA key, whatever the options allow otherwise.
+    const EngineResult pss = signWith("sha256", Request::EnvelopingFile, "pss");
+    EXPECT_EQ(pss.error(), -5);
+    EXPECT_EQ(pss.xml(), nullptr);
 }
 
 TEST_F(TokenSigningTest, NonExtractableKeySigns) {

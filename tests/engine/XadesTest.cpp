@@ -54,7 +54,8 @@ struct XadesCase {
     const char* digest;
     const char* profile;
     Request request;
-    const char* mimeType;  // of every data object
+    const char* mimeType;          // of every data object
+    const char* scheme = nullptr;  // signatureScheme
 };
 
 void PrintTo(const XadesCase& c, std::ostream* os) { *os << c.name; }
@@ -86,6 +87,10 @@ const XadesCase kCases[] = {
     {"T detached xml rsa sha256", Key::Rsa, "sha256", "xades-t", Request::DetachedXml, "text/xml"},
     {"T enveloping xml rsa sha1", Key::Rsa, "sha1", "xades-t", Request::EnvelopingXml, "text/xml"},
     {"T url ec sha256", Key::P256, "sha256", "xades-t", Request::Url, "text/plain"},
+    {"B enveloped xml rsa pss sha256", Key::Rsa, "sha256", "xades-b", Request::EnvelopedXml,
+     "text/xml", "pss"},
+    {"T enveloping file rsa pss sha256", Key::Rsa, "sha256", "xades-t", Request::EnvelopingFile,
+     "text/plain", "pss"},
 };
 
 NOTAR_OPTIONS optionsFor(const char* digest, const char* profile, const char* timestampUrl) {
@@ -391,13 +396,19 @@ TEST_P(XadesCasesTest, SignsWhatIndependentCheckersAccept) {
     }
     const bool timestamped =
         std::string(c.profile).back() != 'b' && std::string(c.profile).back() != 'B';
-    const NOTAR_OPTIONS options = optionsFor(c.digest, c.profile, tsaUrl_.c_str());
+    NOTAR_OPTIONS options = optionsFor(c.digest, c.profile, tsaUrl_.c_str());
+    options.signatureScheme = c.scheme;
     const EngineResult result = engine_.signWithOptions(requestFor(c.request), &options);
     ASSERT_EQ(result.error(), 1) << engine_.errorMessage();
     const std::string xml = result.xml();
     EXPECT_EQ(tsa_->requestCount(), timestamped ? 1 : 0);
+    if (c.scheme != nullptr) {
+        EXPECT_NE(xml.find("2007/05/xmldsig-more#sha256-rsa-MGF1"), std::string::npos) << xml;
+    }
 
-    const ProgramRun core = verify(xml, verifierFor(c.request), false, idElementsFor(c.request));
+    // xmlsec1 has no RSASSA-PSS method.
+    const Verifier verifier = c.scheme != nullptr ? Verifier::Pss : verifierFor(c.request);
+    const ProgramRun core = verify(xml, verifier, false, idElementsFor(c.request));
     EXPECT_EQ(core.exitCode, 0) << core.output << "\n" << xml;
 
     const ParsedXml parsed(xml);

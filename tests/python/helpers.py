@@ -1,5 +1,6 @@
-"""Helpers of the Python package's tests: files, and xmlsec1 as the independent verifier of
-what the engine signs, called as the C++ tests call it (tests/support/Verifiers.cpp)."""
+"""Helpers of the Python package's tests: files, and xmlsec1 (pss_verify.py for RSASSA-PSS) as
+the independent verifier of what the engine signs, called as the C++ tests call it
+(tests/support/Verifiers.cpp)."""
 
 import pathlib
 import subprocess
@@ -28,6 +29,22 @@ def xmlsec_verify(path, *, hmac_key=None, trusted=None, untrusted=None, id_eleme
         command += ["--id-attr:Id", name]
     command.append(str(path))
     run = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, check=False)
+    return run.returncode, run.stdout.decode("utf-8", "replace")
+
+
+# Checks an RSASSA-PSS signature, which xmlsec1 does not (shared with the C++ tests).
+_PSS_SCRIPT = pathlib.Path(__file__).resolve().parents[1] / "support" / "pss_verify.py"
+
+
+def pss_verify(path, certificate):
+    """pss_verify.py on `path` with the signer's certificate in the PEM file `certificate`;
+    returns (exit code, output)."""
+    run = subprocess.run(
+        ["/usr/bin/python3", str(_PSS_SCRIPT), str(path), str(certificate)],
+        stdout=subprocess.PIPE,
+        stderr=subprocess.STDOUT,
+        check=False,
+    )
     return run.returncode, run.stdout.decode("utf-8", "replace")
 
 

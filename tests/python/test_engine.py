@@ -18,6 +18,7 @@ from helpers import (
     PASSWORD,
     XADES_NAMESPACE,
     openssl_verify_timestamp,
+    pss_verify,
     renamed_object,
     write,
     xmlsec_verify,
@@ -257,6 +258,56 @@ def test_an_unknown_digest_is_refused(engine, documents):
     )
 
 
+SCHEME_CASES = [
+    # scheme as given, digest, signature method
+    ("pss", "sha256", "2007/05/xmldsig-more#sha256-rsa-MGF1"),
+    (notar2.SignatureScheme.PSS, notar2.Digest.SHA512, "2007/05/xmldsig-more#sha512-rsa-MGF1"),
+    ("PKCS1", "sha256", "2001/04/xmldsig-more#rsa-sha256"),
+]
+
+
+@pytest.mark.parametrize(
+    "scheme, digest, method", SCHEME_CASES, ids=[str(row[0]) for row in SCHEME_CASES]
+)
+def test_sign_with_a_signature_scheme(scheme, digest, method, engine, documents, signer):
+    result = engine.sign(
+        "doc.xml",
+        node_paths="0;X;",
+        sig_type=notar2.SigType.ENVELOPED,
+        digest=digest,
+        signature_scheme=scheme,
+    )
+    assert (result.code, result.status) == (1, "11XX")
+    assert f'<ds:SignatureMethod Algorithm="http://www.w3.org/{method}"/>' in result.xml.decode()
+
+    signed = write(documents, "signed.xml", result.xml)
+    changed = write(documents, "changed.xml", _tampered(result.xml))
+    if "MGF1" in method:
+        certificate = write(documents, "signer.pem", signer.pem())
+        assert pss_verify(signed, certificate)[0] == 0
+        assert pss_verify(changed, certificate)[0] == 1
+    else:
+        keys = {"trusted": documents / "root.pem", "untrusted": documents / "intermediate.pem"}
+        assert xmlsec_verify(signed, id_elements=("a",), **keys)[0] == 0
+    assert engine.verify(signed.name).code == 1
+    with pytest.raises(notar2.InvalidSignatureError):
+        engine.verify(changed.name)
+
+
+def test_signature_scheme_refusals(engine, documents, signer):
+    cases = [
+        ({"hmac_password": PASSWORD, "signature_scheme": "pss"}, notar2.UnsupportedOptionError),
+        ({"signature_scheme": "pss-sha256"}, notar2.UnsupportedOptionError),
+        ({"signature_scheme": 1}, TypeError),
+        ({"signature_scheme": "pss\x00"}, ValueError),
+    ]
+    for options, kind in cases:
+        with pytest.raises(kind) as raised:
+            engine.sign("notes.txt", **options)
+        if kind is notar2.UnsupportedOptionError:
+            assert raised.value.code == -48, options
+
+
 @pytest.mark.parametrize("profile, stamped", [(notar2.Profile.XADES_B, False), ("XAdES-T", True)])
 def test_sign_xades(profile, stamped, engine, documents, signer, timestamping):
     result = engine.sign(
@@ -315,6 +366,8 @@ def test_options_record_versions():
     assert notar2._capi.NOTAR_OPTIONS(digestAlgorithm=b"sha256").cbSize == v1
     assert notar2._capi.NOTAR_OPTIONS(profile=b"xades-b").cbSize == v2
     assert notar2._capi.NOTAR_OPTIONS(timestampUrl=b"http://t/").cbSize == v2
+    assert notar2._capi.OPTIONS_V4_SIZE == 7 * pointer
+    assert notar2._capi.NOTAR_OPTIONS(signatureScheme=b"pss").cbSize == 7 * pointer
 
 
 @pytest.mark.parametrize(

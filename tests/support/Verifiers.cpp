@@ -64,6 +64,13 @@ ProgramRun xmlsecVerify(const std::filesystem::path& file, std::vector<std::stri
     return runProgram(options);
 }
 
+ProgramRun pssVerify(const std::filesystem::path& file,
+                     const std::filesystem::path& certificatePem) {
+    const auto script = std::filesystem::path(NOTAR2_SUPPORT_DIR) / "pss_verify.py";
+    return runProgram(
+        {"/usr/bin/python3", script.string(), file.string(), certificatePem.string()});
+}
+
 std::optional<std::filesystem::path> dsigVerifierScript() {
     const std::filesystem::path script =
         std::filesystem::path(NOTAR2_SHARED_DIR) / "verifiers" / "dsigverify.py";

@@ -1,5 +1,6 @@
-// Independent XML-Signature verifiers for what the engine signs: xmlsec1, and the second
-// verifier kept beside the repository (shared/verifiers/dsigverify.py).
+// Independent XML-Signature verifiers for what the engine signs: xmlsec1, the second verifier
+// kept beside the repository (shared/verifiers/dsigverify.py), and pss_verify.py for the
+// RSASSA-PSS signatures.
 #pragma once
 
 #include <filesystem>
@@ -23,6 +24,11 @@ ProgramRun runProgram(const std::vector<std::string>& argv,
 
 // `xmlsec1 --verify OPTIONS FILE`.
 ProgramRun xmlsecVerify(const std::filesystem::path& file, std::vector<std::string> options);
+
+// pss_verify.py: the RSASSA-PSS signatures, which xmlsec1 does not check, with the signer's
+// certificate in `certificatePem`.
+ProgramRun pssVerify(const std::filesystem::path& file,
+                     const std::filesystem::path& certificatePem);
 
 // The second verifier; nothing when its script is not beside the repository.
 std::optional<std::filesystem::path> dsigVerifierScript();

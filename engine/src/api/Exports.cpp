@@ -101,6 +101,9 @@ extern "C" NOTAR_RESULT signWithOptions(NOTAR_PROP prop, const NOTAR_OPTIONS* op
             if (code == notar2::kSuccess) {
                 code = notar2::checkXadesRequest(prop, read);
             }
+            if (code == notar2::kSuccess) {
+                code = notar2::checkSignatureScheme(prop, read);
+            }
             if (code != notar2::kSuccess) {
                 return refusal(code);
             }

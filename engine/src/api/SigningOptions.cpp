@@ -50,6 +50,18 @@ bool readProfile(const char* name, SignatureProfile& out) {
     return false;
 }
 
+bool readScheme(const char* name, SignatureScheme& out) {
+    if (name == nullptr || name[0] == '\0' || equalsIgnoringAsciiCase(name, "pkcs1")) {
+        out = SignatureScheme::Pkcs1;
+        return true;
+    }
+    if (equalsIgnoringAsciiCase(name, "pss")) {
+        out = SignatureScheme::Pss;
+        return true;
+    }
+    return false;
+}
+
 // A newer caller's record is accepted as long as it leaves every field this engine does not
 // know at zero, which is what those fields' defaults are.
 bool unknownBytesAreZero(const NOTAR_OPTIONS* options) {
@@ -94,7 +106,20 @@ int32_t readSigningOptions(const NOTAR_OPTIONS* options, SigningOptions& out) {
         out.progress = options->progress;
         out.progressContext = options->progressContext;
     }
+    // Nor can a pointer of which only some bytes were given be read.
+    if (options->cbSize > NOTAR_OPTIONS_V3_SIZE && options->cbSize < NOTAR_OPTIONS_V4_SIZE) {
+        return kUnsupportedOption;
+    }
+    if (options->cbSize >= NOTAR_OPTIONS_V4_SIZE &&
+        !readScheme(options->signatureScheme, out.scheme)) {
+        return kUnsupportedOption;
+    }
     return kSuccess;
+}
+
+int32_t checkSignatureScheme(const NOTAR_PROP& prop, const SigningOptions& options) {
+    const bool hmac = prop.hmacPassword != nullptr && prop.hmacPassword[0] != '\0';
+    return options.scheme == SignatureScheme::Pss && hmac ? kUnsupportedOption : kSuccess;
 }
 
 }  // namespace notar2

@@ -6,7 +6,6 @@
 #include <openssl/evp.h>
 #include <xsec/dsig/DSIGConstants.hpp>
 #include <xsec/enc/OpenSSL/OpenSSLCryptoKeyDSA.hpp>
-#include <xsec/enc/XSECCryptoBase64.hpp>
 #include <xsec/enc/XSECCryptoException.hpp>
 #include <xsec/framework/XSECAlgorithmHandler.hpp>
 #include <xsec/framework/XSECAlgorithmMapper.hpp>
@@ -21,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+#include "dsig/AddedMethods.h"
+#include "keys/Base64Signature.h"
 #include "xml/SignatureElements.h"
 #include "xml/XmlText.h"
 
@@ -135,19 +136,6 @@ std::unique_ptr<EVP_PKEY, PkeyFree> evpKey(const OpenSSLCryptoKeyDSA& key) {
     return pkey;
 }
 
-std::vector<unsigned char> decodeBase64(const char* text) {
-    const std::unique_ptr<XSECCryptoBase64> decoder(XSECPlatformUtils::g_cryptoProvider->base64());
-    const auto length = static_cast<unsigned int>(std::strlen(text));
-    std::vector<unsigned char> bytes(length + 16);
-    decoder->decodeInit();
-    unsigned int decoded = decoder->decode(reinterpret_cast<const unsigned char*>(text), length,
-                                           bytes.data(), static_cast<unsigned int>(bytes.size()));
-    decoded += decoder->decodeFinish(bytes.data() + decoded,
-                                     static_cast<unsigned int>(bytes.size() - decoded));
-    bytes.resize(decoded);
-    return bytes;
-}
-
 // DSA over SHA-256.  The library's handler takes r and s for 160-bit numbers, as with SHA-1,
 // and refuses the longer values of 2048- and 3072-bit keys: the input is digested and the
 // value verified here through OpenSSL, for any size of the group order.
@@ -186,7 +174,7 @@ class DsaSha256Handler : public DelegatingHandler {
         }
 
         // r and s, each as wide as the group order, one after the other.
-        const std::vector<unsigned char> raw = decodeBase64(signature);
+        const std::vector<unsigned char> raw = readBase64Signature(signature);
         const auto width = static_cast<size_t>(BN_num_bytes(q.get()));
         if (raw.size() != 2 * width) {
             return false;
@@ -289,6 +277,20 @@ void registerAlgorithmHandlers() {
     for (const char* uri : kRefusedMethods) {
         if (const XSECAlgorithmHandler* library = libraryHandler(XmlText(uri))) {
             replace(uri, *library, RefusedMethodHandler(*library));
+        }
+    }
+    // A method the library does not have gets, when the engine stops, the library's general
+    // handler, which refuses it as it does any method it does not know.
+    const XSECAlgorithmHandler* general = libraryHandler(XmlText(URI_ID_RSA_SHA256));
+    for (auto* methods : {rsaPssMethods, sha3DigestMethods}) {
+        for (const AddedMethod& added : methods()) {
+            const XSECAlgorithmHandler* library = libraryHandler(XmlText(added.uri));
+            if (library == nullptr) {
+                library = general;
+            }
+            if (library != nullptr) {
+                replace(added.uri, *library, *added.handler);
+            }
         }
     }
 }

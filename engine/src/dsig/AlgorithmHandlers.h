@@ -1,5 +1,6 @@
 // Signature methods whose handling by the library is replaced or added: HMAC with an
-// HMACOutputLength equal to the hash's whole output, DSA with SHA-256, and MD5 refused.
+// HMACOutputLength equal to the hash's whole output, DSA with SHA-256, MD5 refused, and the
+// RSASSA-PSS methods and SHA-3 digests the library lacks (AddedMethods.h).
 #pragma once
 
 #include <xercesc/dom/DOMElement.hpp>

@@ -20,7 +20,7 @@ const char* digestMethodUri(DigestAlgorithm digest) {
     return kUris[indexOf(digest)];
 }
 
-const char* signatureMethodUri(KeyKind kind, DigestAlgorithm digest) {
+const char* signatureMethodUri(KeyKind kind, DigestAlgorithm digest, SignatureScheme scheme) {
     static constexpr const char* kHmac[] = {
         "http://www.w3.org/2000/09/xmldsig#hmac-sha1",
         "http://www.w3.org/2001/04/xmldsig-more#hmac-sha256",
@@ -33,6 +33,12 @@ const char* signatureMethodUri(KeyKind kind, DigestAlgorithm digest) {
         "http://www.w3.org/2001/04/xmldsig-more#rsa-sha384",
         "http://www.w3.org/2001/04/xmldsig-more#rsa-sha512",
     };
+    static constexpr const char* kRsaPss[] = {
+        "http://www.w3.org/2007/05/xmldsig-more#sha1-rsa-MGF1",
+        "http://www.w3.org/2007/05/xmldsig-more#sha256-rsa-MGF1",
+        "http://www.w3.org/2007/05/xmldsig-more#sha384-rsa-MGF1",
+        "http://www.w3.org/2007/05/xmldsig-more#sha512-rsa-MGF1",
+    };
     static constexpr const char* kEcdsa[] = {
         "http://www.w3.org/2001/04/xmldsig-more#ecdsa-sha1",
         "http://www.w3.org/2001/04/xmldsig-more#ecdsa-sha256",
@@ -43,7 +49,8 @@ const char* signatureMethodUri(KeyKind kind, DigestAlgorithm digest) {
         case KeyKind::Hmac:
             return kHmac[indexOf(digest)];
         case KeyKind::Rsa:
-            return kRsa[indexOf(digest)];
+            return scheme == SignatureScheme::Pss ? kRsaPss[indexOf(digest)]
+                                                  : kRsa[indexOf(digest)];
         case KeyKind::EllipticCurve:
             break;
     }

@@ -178,24 +178,32 @@ int acquireSigningKey(const NOTAR_PROP& prop, const SigningOptions& options, cha
         handle == 0) {
         return fail(kKeyHandleUnavailable);
     }
+    // RSASSA-PSS is a scheme of RSA keys only.
+    const bool pss = options.scheme == SignatureScheme::Pss;
+    const bool ellipticCurve = options.ellipticCurveKeys && !pss;
     std::unique_ptr<XSECCryptoKey> object;
     if (place == KeyPlace::Token) {
         // The handle and the logged-in context live as long as the key object needs them.
         key.tokenKey_ = std::make_shared<TokenKeyHandle>(std::exchange(key.keyContext_, 0), handle);
-        object = keyObjectOf(handle, options.ellipticCurveKeys, key.tokenKey_, key.kind_);
+        object = keyObjectOf(handle, ellipticCurve, key.tokenKey_, key.kind_);
     } else {
-        object = keyObjectOf(handle, options.ellipticCurveKeys, nullptr, key.kind_);
+        object = keyObjectOf(handle, ellipticCurve, nullptr, key.kind_);
         if (destroyKey != nullptr) {
             destroyKey(handle);
         }
     }
     if (!object) {
+        if (pss) {
+            recordError(kKeyHandleUnavailable, "RSASSA-PSS needs a certificate with an RSA key.");
+            return kKeyHandleUnavailable;
+        }
         return fail(kKeyHandleUnavailable);
     }
 
     step("WinCAPICryptoKeyRSA.\r\n");
     key.key_ = std::move(object);
     key.digest_ = options.digest;
+    key.scheme_ = options.scheme;
 
     step("WinCAPICryptoX509.\r\n");
     key.certificateText_ = certificateText(currentCertificate());

@@ -30,7 +30,7 @@ class SigningKey {
     // Base64 DER of the signer's certificate for KeyInfo; empty for a password key.
     const std::string& certificateText() const { return certificateText_; }
     // The SignatureMethod the key signs with, and the DigestMethod of every reference.
-    const char* signatureMethod() const { return signatureMethodUri(kind_, digest_); }
+    const char* signatureMethod() const { return signatureMethodUri(kind_, digest_, scheme_); }
     const char* digestMethod() const { return digestMethodUri(digest_); }
     // Hands the key object to its new owner (the signature).
     XSECCryptoKey* releaseKey() { return key_.release(); }
@@ -41,6 +41,7 @@ class SigningKey {
 
     KeyKind kind_ = KeyKind::Rsa;
     DigestAlgorithm digest_ = DigestAlgorithm::Sha1;
+    SignatureScheme scheme_ = SignatureScheme::Pkcs1;
     std::unique_ptr<XSECCryptoKey> key_;
     HCRYPTPROV dssContext_ = 0;
     HCRYPTPROV keyContext_ = 0;
@@ -52,8 +53,8 @@ class SigningKey {
 // Makes the request's key.  A password (non-empty hmacPassword) gives an HMAC key and touches
 // no certificate.  Otherwise the user picks a certificate, its checks fill `status` and
 // `dialog`, and its private key is taken: an RSA key, or an EC key when `options` allow it
-// (-5 otherwise).  A key on a token is logged in to first (TokenLogin.h).  Returns 1, or the
-// failure code (-2 to -5, -49 to -51), which is recorded.
+// and do not ask for RSASSA-PSS (-5 otherwise).  A key on a token is logged in to first
+// (TokenLogin.h).  Returns 1, or the failure code (-2 to -5, -49 to -51), which is recorded.
 // `traceSteps` writes a trace line before each step of the certificate key.
 int acquireSigningKey(const NOTAR_PROP& prop, const SigningOptions& options, char* status,
                       StatusDialog& dialog, SigningKey& key, bool traceSteps);

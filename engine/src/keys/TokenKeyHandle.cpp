@@ -1,5 +1,6 @@
 #include "keys/TokenKeyHandle.h"
 
+#include <openssl/obj_mac.h>
 #include <xsec/enc/XSECCryptoException.hpp>
 
 #include <string>
@@ -25,6 +26,19 @@ TokenKeyHandle::~TokenKeyHandle() {
 std::vector<unsigned char> TokenKeyHandle::signDigest(uint32_t hashAlgorithm,
                                                       const unsigned char* digest,
                                                       std::size_t digestLength) const {
+    return signWith(NOTAR2_CERT_FUNCTION(CryptSignDigest), hashAlgorithm, digest, digestLength);
+}
+
+std::vector<unsigned char> TokenKeyHandle::signDigestPss(uint32_t hashAlgorithm,
+                                                         const unsigned char* digest,
+                                                         std::size_t digestLength) const {
+    // Certificate services older than RSASSA-PSS lack the function: the value is not made.
+    return signWith(NOTAR2_CERT_FUNCTION(CryptSignDigestPss), hashAlgorithm, digest, digestLength);
+}
+
+std::vector<unsigned char> TokenKeyHandle::signWith(SignFunction sign, uint32_t hashAlgorithm,
+                                                    const unsigned char* digest,
+                                                    std::size_t digestLength) const {
     // A token may take its time: the caller hears that the digests are done and the token
     // signs, and may still stop before it does.
     if (Progress* progress = Progress::current()) {
@@ -34,7 +48,6 @@ std::vector<unsigned char> TokenKeyHandle::signDigest(uint32_t hashAlgorithm,
             throw XSECCryptoException(XSECCryptoException::GeneralError, "Cancelled by the caller");
         }
     }
-    auto sign = NOTAR2_CERT_FUNCTION(CryptSignDigest);
     auto lastError = NOTAR2_CERT_FUNCTION(GetLastError);
     const auto length = static_cast<uint32_t>(digestLength);
     uint32_t size = 0;
@@ -68,6 +81,21 @@ uint32_t hashAlgorithmOfLength(std::size_t length) {
         case 48:
             return CALG_SHA_384;
         case 64:
+            return CALG_SHA_512;
+        default:
+            return 0;
+    }
+}
+
+uint32_t hashAlgorithmOfMethod(const EVP_MD* digest) {
+    switch (EVP_MD_get_type(digest)) {
+        case NID_sha1:
+            return CALG_SHA1;
+        case NID_sha256:
+            return CALG_SHA_256;
+        case NID_sha384:
+            return CALG_SHA_384;
+        case NID_sha512:
             return CALG_SHA_512;
         default:
             return 0;

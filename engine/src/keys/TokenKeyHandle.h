@@ -5,6 +5,7 @@
 #pragma once
 
 #include <notar2/certsvc.h>
+#include <openssl/evp.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -25,13 +26,25 @@ class TokenKeyHandle {
     // (TokenFailure.h); every failure throws XSECCryptoException.
     std::vector<unsigned char> signDigest(uint32_t hashAlgorithm, const unsigned char* digest,
                                           std::size_t digestLength) const;
+    // As signDigest, with RSASSA-PSS (MGF1 with the same digest, a salt as long as the digest)
+    // for an RSA key.
+    std::vector<unsigned char> signDigestPss(uint32_t hashAlgorithm, const unsigned char* digest,
+                                             std::size_t digestLength) const;
 
   private:
+    using SignFunction = decltype(&CryptSignDigest);
+    std::vector<unsigned char> signWith(SignFunction sign, uint32_t hashAlgorithm,
+                                        const unsigned char* digest,
+                                        std::size_t digestLength) const;
+
     HCRYPTPROV context_;
     HCRYPTKEY key_;
 };
 
 // The CALG_* of a digest of `length` bytes: SHA-1, SHA-256, SHA-384 or SHA-512; 0 for none.
 uint32_t hashAlgorithmOfLength(std::size_t length);
+
+// The CALG_* of an OpenSSL digest: SHA-1, SHA-256, SHA-384 or SHA-512; 0 for any other.
+uint32_t hashAlgorithmOfMethod(const EVP_MD* digest);
 
 }  // namespace notar2

@@ -52,6 +52,15 @@ unsigned int TokenRsaKey::signSHA1PKCS1Base64Signature(unsigned char* hash, unsi
     return writeBase64Signature(token_->signDigest(algorithm, hash, hashLength), out, outLength);
 }
 
+std::vector<unsigned char> TokenRsaKey::signPss(const EVP_MD* method, const unsigned char* digest,
+                                                std::size_t digestLength) const {
+    const uint32_t algorithm = hashAlgorithmOfMethod(method);
+    if (algorithm == 0) {
+        refuse("a token key signs SHA-1 and SHA-2 digests only");
+    }
+    return token_->signDigestPss(algorithm, digest, digestLength);
+}
+
 unsigned int TokenRsaKey::getLength() const {
     return static_cast<unsigned int>(EVP_PKEY_get_size(publicKey_));
 }

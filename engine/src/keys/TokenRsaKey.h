@@ -7,12 +7,14 @@
 #include <xsec/enc/XSECCryptoKeyRSA.hpp>
 
 #include <memory>
+#include <vector>
 
+#include "dsig/PssSigningKey.h"
 #include "keys/TokenKeyHandle.h"
 
 namespace notar2 {
 
-class TokenRsaKey final : public XSECCryptoKeyRSA {
+class TokenRsaKey final : public XSECCryptoKeyRSA, public PssSigningKey {
   public:
     // `publicKey`: the certificate's RSA key, of which it takes a reference of its own.
     TokenRsaKey(std::shared_ptr<const TokenKeyHandle> token, EVP_PKEY* publicKey);
@@ -29,6 +31,9 @@ class TokenRsaKey final : public XSECCryptoKeyRSA {
     unsigned int signSHA1PKCS1Base64Signature(unsigned char* hash, unsigned int hashLength,
                                               char* out, unsigned int outLength,
                                               XSECCryptoHash::HashType type) const override;
+    // Signs the digest (SHA-1, SHA-256, SHA-384 or SHA-512) with RSASSA-PSS on the token.
+    std::vector<unsigned char> signPss(const EVP_MD* method, const unsigned char* digest,
+                                       std::size_t digestLength) const override;
     unsigned int getLength() const override;
 
     // This key only signs; signatures are checked with the signer's certificate.

@@ -46,6 +46,59 @@ uint32_t keySpecFor(X509* cert) {
     return (usage & KU_DIGITAL_SIGNATURE) != 0 ? AT_SIGNATURE : AT_KEYEXCHANGE;
 }
 
+// CryptSignDigest and CryptSignDigestPss.
+int signDigest(HCRYPTKEY key, uint32_t hashAlgorithm, const unsigned char* digest,
+               uint32_t digestLength, unsigned char* signature, uint32_t* signatureLength,
+               RsaPadding padding) {
+    const auto* handle = reinterpret_cast<const KeyHandle*>(key);
+    const EVP_MD* hash = hashOf(hashAlgorithm);
+    if (handle == nullptr || !handle->key || signatureLength == nullptr || hash == nullptr ||
+        digest == nullptr || digestLength != static_cast<uint32_t>(EVP_MD_get_size(hash))) {
+        return fail(E_INVALIDARG);
+    }
+    EVP_PKEY* publicOrPrivate = handle->key.get();
+    const bool rsa = EVP_PKEY_get_base_id(publicOrPrivate) == EVP_PKEY_RSA;
+    const std::size_t size = signatureSize(publicOrPrivate);
+    if (size == 0 || (padding == RsaPadding::Pss && !rsa)) {
+        return fail(E_INVALIDARG);
+    }
+    if (signature == nullptr) {
+        *signatureLength = static_cast<uint32_t>(size);
+        return 1;
+    }
+    if (*signatureLength < size) {
+        *signatureLength = static_cast<uint32_t>(size);
+        return fail(E_INVALIDARG);
+    }
+
+    Bytes made;
+    uint32_t error = 0;
+    if (!handle->token) {
+        error = signWithKey(publicOrPrivate, hashAlgorithm, digest, digestLength, made, padding);
+    } else if (rsa && padding == RsaPadding::Pss) {
+        CK_RSA_PKCS_PSS_PARAMS parameters{};
+        pssParametersOf(hashAlgorithm, parameters);
+        const CK_MECHANISM pss{CKM_RSA_PKCS_PSS, &parameters, sizeof parameters};
+        error = handle->token->sign(pss, Bytes(digest, digest + digestLength), made);
+    } else if (rsa) {
+        const CK_MECHANISM pkcs1{CKM_RSA_PKCS, nullptr, 0};
+        error = handle->token->sign(pkcs1, digestInfo(hashAlgorithm, digest, digestLength), made);
+    } else {
+        // The token gives r and s side by side already, each as wide as the order.
+        const CK_MECHANISM ecdsa{CKM_ECDSA, nullptr, 0};
+        error = handle->token->sign(ecdsa, Bytes(digest, digest + digestLength), made);
+    }
+    if (error == 0 && made.size() != size) {
+        error = NTE_BAD_KEYSET;
+    }
+    if (error != 0) {
+        return fail(error);
+    }
+    std::memcpy(signature, made.data(), made.size());
+    *signatureLength = static_cast<uint32_t>(made.size());
+    return 1;
+}
+
 }  // namespace
 
 extern "C" {
@@ -191,46 +244,14 @@ int CryptSetProvParam(HCRYPTPROV prov, uint32_t param, const unsigned char* data
 
 int CryptSignDigest(HCRYPTKEY key, uint32_t hashAlgorithm, const unsigned char* digest,
                     uint32_t digestLength, unsigned char* signature, uint32_t* signatureLength) {
-    const auto* handle = reinterpret_cast<const KeyHandle*>(key);
-    const EVP_MD* hash = hashOf(hashAlgorithm);
-    if (handle == nullptr || !handle->key || signatureLength == nullptr || hash == nullptr ||
-        digest == nullptr || digestLength != static_cast<uint32_t>(EVP_MD_get_size(hash))) {
-        return fail(E_INVALIDARG);
-    }
-    EVP_PKEY* publicOrPrivate = handle->key.get();
-    const std::size_t size = signatureSize(publicOrPrivate);
-    if (size == 0) {
-        return fail(E_INVALIDARG);
-    }
-    if (signature == nullptr) {
-        *signatureLength = static_cast<uint32_t>(size);
-        return 1;
-    }
-    if (*signatureLength < size) {
-        *signatureLength = static_cast<uint32_t>(size);
-        return fail(E_INVALIDARG);
-    }
+    return signDigest(key, hashAlgorithm, digest, digestLength, signature, signatureLength,
+                      RsaPadding::Pkcs1);
+}
 
-    Bytes made;
-    uint32_t error = 0;
-    if (!handle->token) {
-        error = signWithKey(publicOrPrivate, hashAlgorithm, digest, digestLength, made);
-    } else if (EVP_PKEY_get_base_id(publicOrPrivate) == EVP_PKEY_RSA) {
-        error = handle->token->sign(CKM_RSA_PKCS, digestInfo(hashAlgorithm, digest, digestLength),
-                                    made);
-    } else {
-        // The token gives r and s side by side already, each as wide as the order.
-        error = handle->token->sign(CKM_ECDSA, Bytes(digest, digest + digestLength), made);
-    }
-    if (error == 0 && made.size() != size) {
-        error = NTE_BAD_KEYSET;
-    }
-    if (error != 0) {
-        return fail(error);
-    }
-    std::memcpy(signature, made.data(), made.size());
-    *signatureLength = static_cast<uint32_t>(made.size());
-    return 1;
+int CryptSignDigestPss(HCRYPTKEY key, uint32_t hashAlgorithm, const unsigned char* digest,
+                       uint32_t digestLength, unsigned char* signature, uint32_t* signatureLength) {
+    return signDigest(key, hashAlgorithm, digest, digestLength, signature, signatureLength,
+                      RsaPadding::Pss);
 }
 
 }  // extern "C"

@@ -82,14 +82,44 @@ Bytes ecdsaRaw(const Bytes& der, std::size_t width) {
     return raw;
 }
 
+bool pssParametersOf(uint32_t hashAlgorithm, CK_RSA_PKCS_PSS_PARAMS& parameters) {
+    static constexpr struct {
+        uint32_t algorithm;
+        CK_MECHANISM_TYPE hash;
+        CK_RSA_PKCS_MGF_TYPE mgf;
+        CK_ULONG length;
+    } kParameters[] = {
+        {CALG_SHA1, CKM_SHA_1, CKG_MGF1_SHA1, 20},
+        {CALG_SHA_256, CKM_SHA256, CKG_MGF1_SHA256, 32},
+        {CALG_SHA_384, CKM_SHA384, CKG_MGF1_SHA384, 48},
+        {CALG_SHA_512, CKM_SHA512, CKG_MGF1_SHA512, 64},
+    };
+    for (const auto& known : kParameters) {
+        if (known.algorithm == hashAlgorithm) {
+            parameters = CK_RSA_PKCS_PSS_PARAMS{known.hash, known.mgf, known.length};
+            return true;
+        }
+    }
+    return false;
+}
+
 uint32_t signWithKey(EVP_PKEY* key, uint32_t hashAlgorithm, const unsigned char* digest,
-                     std::size_t length, Bytes& signature) {
+                     std::size_t length, Bytes& signature, RsaPadding padding) {
     const int kind = EVP_PKEY_get_base_id(key);
+    const EVP_MD* hash = hashOf(hashAlgorithm);
     const std::unique_ptr<EVP_PKEY_CTX, PkeyCtxFree> context(EVP_PKEY_CTX_new(key, nullptr));
     if (!context || EVP_PKEY_sign_init(context.get()) <= 0 ||
-        EVP_PKEY_CTX_set_signature_md(context.get(), hashOf(hashAlgorithm)) <= 0 ||
-        (kind == EVP_PKEY_RSA &&
-         EVP_PKEY_CTX_set_rsa_padding(context.get(), RSA_PKCS1_PADDING) <= 0)) {
+        EVP_PKEY_CTX_set_signature_md(context.get(), hash) <= 0) {
+        return NTE_BAD_KEYSET;
+    }
+    if (kind == EVP_PKEY_RSA && padding == RsaPadding::Pss) {
+        if (EVP_PKEY_CTX_set_rsa_padding(context.get(), RSA_PKCS1_PSS_PADDING) <= 0 ||
+            EVP_PKEY_CTX_set_rsa_mgf1_md(context.get(), hash) <= 0 ||
+            EVP_PKEY_CTX_set_rsa_pss_saltlen(context.get(), RSA_PSS_SALTLEN_DIGEST) <= 0) {
+            return NTE_BAD_KEYSET;
+        }
+    } else if (kind == EVP_PKEY_RSA &&
+               EVP_PKEY_CTX_set_rsa_padding(context.get(), RSA_PKCS1_PADDING) <= 0) {
         return NTE_BAD_KEYSET;
     }
     std::size_t size = 0;

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "Encoding.h"
+#include "tokens/Pkcs11.h"
 
 namespace notar2::certsvc {
 
@@ -24,8 +25,14 @@ std::size_t signatureSize(EVP_PKEY* key);
 // or a number does not fit.
 Bytes ecdsaRaw(const Bytes& der, std::size_t width);
 
-// Signs with a private key at hand; 0 or the error code.
+// How an RSA key pads what it signs.
+enum class RsaPadding { Pkcs1, Pss };
+
+// Signs with a private key at hand (`padding` is read for RSA keys only); 0 or the error code.
 uint32_t signWithKey(EVP_PKEY* key, uint32_t hashAlgorithm, const unsigned char* digest,
-                     std::size_t length, Bytes& signature);
+                     std::size_t length, Bytes& signature, RsaPadding padding = RsaPadding::Pkcs1);
+
+// The PKCS#11 digest and MGF1 of a CALG_* value for CKM_RSA_PKCS_PSS; false for none.
+bool pssParametersOf(uint32_t hashAlgorithm, CK_RSA_PKCS_PSS_PARAMS& parameters);
 
 }  // namespace notar2::certsvc

@@ -430,6 +430,12 @@ CERTSVC_API int CryptSetProvParam(HCRYPTPROV prov, uint32_t param, const unsigne
 CERTSVC_API int CryptSignDigest(HCRYPTKEY key, uint32_t hashAlgorithm, const unsigned char* digest,
                                 uint32_t digestLength, unsigned char* signature,
                                 uint32_t* signatureLength);
+/* As CryptSignDigest, with RSASSA-PSS: MGF1 with the digest's hash, a salt as long as the
+ * digest, the trailer 0xBC.  RSA keys only (E_INVALIDARG for others); a token signs with
+ * CKM_RSA_PKCS_PSS and fails with NTE_PERM when it does not offer that for the key. */
+CERTSVC_API int CryptSignDigestPss(HCRYPTKEY key, uint32_t hashAlgorithm,
+                                   const unsigned char* digest, uint32_t digestLength,
+                                   unsigned char* signature, uint32_t* signatureLength);
 
 #ifdef __cplusplus
 } /* extern "C" */

@@ -96,7 +96,7 @@ uint32_t TokenSigner::login(const char* pin) {
     return loginError(rv);
 }
 
-uint32_t TokenSigner::sign(CK_MECHANISM_TYPE mechanism, const Bytes& input, Bytes& signature) {
+uint32_t TokenSigner::sign(const CK_MECHANISM& mechanism, const Bytes& input, Bytes& signature) {
     const std::lock_guard<std::mutex> lock(mutex_);
     if (const uint32_t error = openSession()) {
         return error;
@@ -128,7 +128,7 @@ uint32_t TokenSigner::sign(CK_MECHANISM_TYPE mechanism, const Bytes& input, Byte
     }
 
     CK_FUNCTION_LIST* f = session_->functions();
-    CK_MECHANISM how{mechanism, nullptr, 0};
+    CK_MECHANISM how = mechanism;
     CK_RV rv = f->C_SignInit(session_->handle(), &how, keys.front());
     if (rv != CKR_OK) {
         return signError(rv);

@@ -24,9 +24,10 @@ class TokenSigner {
 
     // Logs in with `pin` (NUL-terminated; null: the reader's PIN pad).
     uint32_t login(const char* pin);
-    // Signs `input` with `mechanism` (CKM_RSA_PKCS, CKM_ECDSA) and the key of the object's
-    // CKA_ID.  The session must be logged in unless the token needs no login.
-    uint32_t sign(CK_MECHANISM_TYPE mechanism, const Bytes& input, Bytes& signature);
+    // Signs `input` with `mechanism` (CKM_RSA_PKCS, CKM_RSA_PKCS_PSS with its parameters,
+    // CKM_ECDSA) and the key of the object's CKA_ID.  The session must be logged in unless the
+    // token needs no login.
+    uint32_t sign(const CK_MECHANISM& mechanism, const Bytes& input, Bytes& signature);
     // The token as it is now, flags included (without CERT_TOKEN_HAS_KEY).
     uint32_t currentInfo(CERT_TOKEN_INFO& info) const;
     // Logs out and closes the session; a later call opens a new one.
