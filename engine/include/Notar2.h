@@ -145,6 +145,18 @@ typedef struct NOTAR_OPTIONS {
      * verifySignature() checks every shaN-rsa-MGF1 method (SHA-1, SHA-224, SHA-256, SHA-384,
      * SHA-512, SHA3-224, SHA3-256, SHA3-384, SHA3-512) whatever this field says. */
     const char* signatureScheme;
+    /* Version 5, read by validateWithOptions() only.  The report's format: NULL, "" or "xml"
+     * for an ETSI TS 119 102-2 ValidationReport (namespace http://uri.etsi.org/19102/v1.4.1#),
+     * "json" for the same findings as JSON, "summary" for the lines a person reads; any
+     * letter case, another value gives -48. */
+    const char* reportFormat;
+    /* The time to validate at, an xsd:dateTime with its zone ("2026-12-18T09:30:00Z"); NULL
+     * or "" for now.  A signature is then judged as it would have been at that time. */
+    const char* validationTime;
+    /* A validation policy file (JSON, as share/notar2/default-policy.json documents it);
+     * NULL or "" for the built-in default.  A file that cannot be read gives -48, and
+     * getErrorMsg() says why. */
+    const char* policyFile;
 } NOTAR_OPTIONS;
 
 /* Phases of NOTAR_OPTIONS.progress. */
@@ -163,6 +175,8 @@ typedef struct NOTAR_OPTIONS {
 #define NOTAR_OPTIONS_V3_SIZE (offsetof(NOTAR_OPTIONS, progressContext) + sizeof(void*))
 /* The size of the fourth version, with signatureScheme. */
 #define NOTAR_OPTIONS_V4_SIZE (offsetof(NOTAR_OPTIONS, signatureScheme) + sizeof(const char*))
+/* The size of the fifth version, with reportFormat, validationTime and policyFile. */
+#define NOTAR_OPTIONS_V5_SIZE (offsetof(NOTAR_OPTIONS, policyFile) + sizeof(const char*))
 
 #ifdef __cplusplus
 extern "C" {
@@ -194,6 +208,15 @@ NOTAR2_API NOTAR_RESULT verifySignature(NOTAR_PROP prop);
  * progress fields.  A cancelled verification answers -64 with both strings NULL. */
 NOTAR2_API NOTAR_RESULT verifyWithOptions(NOTAR_PROP prop, const NOTAR_OPTIONS* options);
 
+/* Validates every signature of the document named by prop.cFileNames, as a receiver of
+ * signed documents needs it: per signature an indication (TOTAL-PASSED, TOTAL-FAILED or
+ * INDETERMINATE) with its sub-indication and reasons, the signature's level, signer, signing
+ * time, what each reference covers, its certificate chain and time-stamps.  xml holds the
+ * report in the format of options->reportFormat (XML when none; NULL for an XML report of a
+ * document without signatures); status and error are those verifyWithOptions() answers for
+ * the first signature.  The validation time and policy come from the options. */
+NOTAR2_API NOTAR_RESULT validateWithOptions(NOTAR_PROP prop, const NOTAR_OPTIONS* options);
+
 /* Releases a string returned by the engine; NULL is ignored. */
 NOTAR2_API void FreeString(char* text);
 
@@ -218,6 +241,7 @@ int getErrorMsg(char* buffer) __asm__("_Z11getErrorMsgPc");
 #define NOTAR2_SIGNWITHOPTIONS_SYMBOL "signWithOptions"
 #define NOTAR2_VERIFY_SYMBOL "verifySignature"
 #define NOTAR2_VERIFYWITHOPTIONS_SYMBOL "verifyWithOptions"
+#define NOTAR2_VALIDATEWITHOPTIONS_SYMBOL "validateWithOptions"
 #define NOTAR2_FREESTRING_SYMBOL "FreeString"
 #define NOTAR2_GETVERSION_SYMBOL "getVersion"
 #define NOTAR2_GETERRORMSG_SYMBOL "_Z11getErrorMsgPc"
@@ -226,6 +250,7 @@ typedef NOTAR_RESULT (*NOTAR2_SIGN_FN)(NOTAR_PROP);
 typedef NOTAR_RESULT (*NOTAR2_SIGNWITHOPTIONS_FN)(NOTAR_PROP, const NOTAR_OPTIONS*);
 typedef NOTAR_RESULT (*NOTAR2_VERIFY_FN)(NOTAR_PROP);
 typedef NOTAR_RESULT (*NOTAR2_VERIFYWITHOPTIONS_FN)(NOTAR_PROP, const NOTAR_OPTIONS*);
+typedef NOTAR_RESULT (*NOTAR2_VALIDATEWITHOPTIONS_FN)(NOTAR_PROP, const NOTAR_OPTIONS*);
 typedef void (*NOTAR2_FREESTRING_FN)(char*);
 typedef void (*NOTAR2_GETVERSION_FN)(char*);
 typedef int (*NOTAR2_GETERRORMSG_FN)(char*);

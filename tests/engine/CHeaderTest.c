@@ -32,7 +32,11 @@ _Static_assert(offsetof(NOTAR_OPTIONS, progress) == 4 * PTR, "progress");
 _Static_assert(offsetof(NOTAR_OPTIONS, progressContext) == 5 * PTR, "progressContext");
 _Static_assert(NOTAR_OPTIONS_V3_SIZE == 6 * PTR, "NOTAR_OPTIONS_V3_SIZE");
 _Static_assert(offsetof(NOTAR_OPTIONS, signatureScheme) == 6 * PTR, "signatureScheme");
-_Static_assert(NOTAR_OPTIONS_V4_SIZE == sizeof(NOTAR_OPTIONS), "NOTAR_OPTIONS size");
+_Static_assert(NOTAR_OPTIONS_V4_SIZE == 7 * PTR, "NOTAR_OPTIONS_V4_SIZE");
+_Static_assert(offsetof(NOTAR_OPTIONS, reportFormat) == 7 * PTR, "reportFormat");
+_Static_assert(offsetof(NOTAR_OPTIONS, validationTime) == 8 * PTR, "validationTime");
+_Static_assert(offsetof(NOTAR_OPTIONS, policyFile) == 9 * PTR, "policyFile");
+_Static_assert(NOTAR_OPTIONS_V5_SIZE == sizeof(NOTAR_OPTIONS), "NOTAR_OPTIONS size");
 _Static_assert(SIG_TYPE_DETACHED == 0 && SIG_TYPE_ENVELOPED == 1 && SIG_TYPE_ENVELOPING == 2,
                "signature types");
 

@@ -10,6 +10,8 @@
 namespace notar2::reports::test {
 namespace {
 
+using notar2::test::XmlSchemaCheck;
+
 TEST(EtsiReportWriterTest, EveryReportIsValidAgainstTheSchema) {
     const XmlSchemaCheck schema(std::string(NOTAR2_SCHEMA_DIR) + "/1910202xmlSchema.xsd");
     for (const ReportCase& c : reportCases()) {

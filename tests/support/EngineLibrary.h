@@ -40,15 +40,17 @@ class EngineLibrary {
         verify_ = library_.symbol<NOTAR2_VERIFY_FN>(NOTAR2_VERIFY_SYMBOL);
         verifyWithOptions_ =
             library_.symbol<NOTAR2_VERIFYWITHOPTIONS_FN>(NOTAR2_VERIFYWITHOPTIONS_SYMBOL);
+        validateWithOptions_ =
+            library_.symbol<NOTAR2_VALIDATEWITHOPTIONS_FN>(NOTAR2_VALIDATEWITHOPTIONS_SYMBOL);
         freeString_ = library_.symbol<NOTAR2_FREESTRING_FN>(NOTAR2_FREESTRING_SYMBOL);
         getVersion_ = library_.symbol<NOTAR2_GETVERSION_FN>(NOTAR2_GETVERSION_SYMBOL);
         getErrorMsg_ = library_.symbol<NOTAR2_GETERRORMSG_FN>(NOTAR2_GETERRORMSG_SYMBOL);
     }
 
-    // True when the library loaded and all seven exports were found.
+    // True when the library loaded and all eight exports were found.
     bool complete() const {
         return library_ && sign_ && signWithOptions_ && verify_ && verifyWithOptions_ &&
-               freeString_ && getVersion_ && getErrorMsg_;
+               validateWithOptions_ && freeString_ && getVersion_ && getErrorMsg_;
     }
     const std::string& loadError() const { return library_.error(); }
 
@@ -59,6 +61,9 @@ class EngineLibrary {
     EngineResult verify(const NOTAR_PROP& prop) const { return {verify_(prop), freeString_}; }
     EngineResult verifyWithOptions(const NOTAR_PROP& prop, const NOTAR_OPTIONS* options) const {
         return {verifyWithOptions_(prop, options), freeString_};
+    }
+    EngineResult validateWithOptions(const NOTAR_PROP& prop, const NOTAR_OPTIONS* options) const {
+        return {validateWithOptions_(prop, options), freeString_};
     }
     void freeString(char* text) const { freeString_(text); }
 
@@ -81,6 +86,7 @@ class EngineLibrary {
     NOTAR2_SIGNWITHOPTIONS_FN signWithOptions_ = nullptr;
     NOTAR2_VERIFY_FN verify_ = nullptr;
     NOTAR2_VERIFYWITHOPTIONS_FN verifyWithOptions_ = nullptr;
+    NOTAR2_VALIDATEWITHOPTIONS_FN validateWithOptions_ = nullptr;
     NOTAR2_FREESTRING_FN freeString_ = nullptr;
     NOTAR2_GETVERSION_FN getVersion_ = nullptr;
     NOTAR2_GETERRORMSG_FN getErrorMsg_ = nullptr;

@@ -1,4 +1,4 @@
-// The seven functions the engine exports.  Nothing else leaves the library (see notar2.map).
+// The eight functions the engine exports.  Nothing else leaves the library (see notar2.map).
 #include "Notar2.h"
 
 #include <notar2/ResultTexts.h>
@@ -8,11 +8,13 @@
 #include "api/ExportGuard.h"
 #include "api/ResultCodes.h"
 #include "api/SigningOptions.h"
+#include "api/ValidationOptions.h"
 #include "paths/SigningPaths.h"
 #include "runtime/LastError.h"
 #include "runtime/Progress.h"
 #include "runtime/RequestLock.h"
 #include "runtime/Trace.h"
+#include "verify/ValidateWithReport.h"
 #include "verify/VerifySignature.h"
 #include "xades/XadesRequest.h"
 
@@ -131,6 +133,25 @@ extern "C" NOTAR_RESULT verifyWithOptions(NOTAR_PROP prop, const NOTAR_OPTIONS* 
                 return refusal(code);
             }
             return withProgress(read, [&] { return notar2::VerifySignature(prop); });
+        },
+        unexpectedFailure);
+}
+
+extern "C" NOTAR_RESULT validateWithOptions(NOTAR_PROP prop, const NOTAR_OPTIONS* options) {
+    return notar2::guardExport(
+        [&] {
+            const auto serialised = notar2::lockRequests();
+            notar2::resetLastError();
+            notar2::SigningOptions read;
+            notar2::ValidationOptions validation;
+            int32_t code = notar2::readSigningOptions(options, read);
+            if (code == notar2::kSuccess) {
+                code = notar2::readValidationOptions(options, validation);
+            }
+            if (code != notar2::kSuccess) {
+                return refusal(code);
+            }
+            return withProgress(read, [&] { return notar2::ValidateWithReport(prop, validation); });
         },
         unexpectedFailure);
 }

@@ -43,7 +43,7 @@ bool readFormat(const char* name, ReportFormat& out) {
 int32_t readValidationOptions(const NOTAR_OPTIONS* options, ValidationOptions& out) {
     out = ValidationOptions{};
     out.policy = defaultPolicy();
-    if (options == nullptr || options->cbSize < NOTAR_OPTIONS_V4_SIZE) {
+    if (options == nullptr || options->cbSize < NOTAR_OPTIONS_V5_SIZE) {
         return kSuccess;
     }
     if (!readFormat(options->reportFormat, out.format)) {

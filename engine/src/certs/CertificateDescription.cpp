@@ -18,7 +18,8 @@ using BioPtr = OpenSslPtr<BIO, BIO_free_all>;
 
 std::string nameText(const X509_NAME* name) {
     const BioPtr out(BIO_new(BIO_s_mem()));
-    if (!out || X509_NAME_print_ex(out.get(), name, 0, XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB) < 0) {
+    if (!out ||
+        X509_NAME_print_ex(out.get(), name, 0, XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB) < 0) {
         return {};
     }
     char* data = nullptr;
@@ -46,19 +47,19 @@ std::string hex(const unsigned char* bytes, std::size_t length) {
 
 std::string keyAlgorithm(const EVP_PKEY* key) {
     switch (EVP_PKEY_get_base_id(key)) {
-    case EVP_PKEY_RSA:
-    case EVP_PKEY_RSA_PSS:
-        return "rsa";
-    case EVP_PKEY_EC:
-        return "ec";
-    case EVP_PKEY_DSA:
-        return "dsa";
-    case EVP_PKEY_ED25519:
-        return "ed25519";
-    case EVP_PKEY_ED448:
-        return "ed448";
-    default:
-        return "unknown";
+        case EVP_PKEY_RSA:
+        case EVP_PKEY_RSA_PSS:
+            return "rsa";
+        case EVP_PKEY_EC:
+            return "ec";
+        case EVP_PKEY_DSA:
+            return "dsa";
+        case EVP_PKEY_ED25519:
+            return "ed25519";
+        case EVP_PKEY_ED448:
+            return "ed448";
+        default:
+            return "unknown";
     }
 }
 
@@ -90,7 +91,8 @@ std::optional<validation::CertificateFacts> describeCertificate(const unsigned c
     facts.id = "C-" + hex(digest, digestLength);
     facts.subject = nameText(X509_get_subject_name(certificate.get()));
     facts.issuer = nameText(X509_get_issuer_name(certificate.get()));
-    if (const BignumPtr serial{ASN1_INTEGER_to_BN(X509_get0_serialNumber(certificate.get()), nullptr)}) {
+    if (const BignumPtr serial{
+            ASN1_INTEGER_to_BN(X509_get0_serialNumber(certificate.get()), nullptr)}) {
         char* text = BN_bn2hex(serial.get());
         facts.serialNumber = text != nullptr ? text : "";
         OPENSSL_free(text);

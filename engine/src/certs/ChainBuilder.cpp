@@ -66,12 +66,11 @@ ChainFacts buildChain(const std::string& der, const ChainRequest& request) {
     }
     auto create = NOTAR2_CERT_FUNCTION(CertCreateCertificateContext);
     auto getChain = NOTAR2_CERT_FUNCTION(CertGetCertificateChain);
-    const CertContextPtr context(
-        create != nullptr
-            ? create(X509_ASN_ENCODING | PKCS_7_ASN_ENCODING,
-                     reinterpret_cast<const unsigned char*>(der.data()),
-                     static_cast<uint32_t>(der.size()))
-            : nullptr);
+    const CertContextPtr context(create != nullptr
+                                     ? create(X509_ASN_ENCODING | PKCS_7_ASN_ENCODING,
+                                              reinterpret_cast<const unsigned char*>(der.data()),
+                                              static_cast<uint32_t>(der.size()))
+                                     : nullptr);
     CERT_CHAIN_PARA para{};
     para.cbSize = sizeof para;
     const char* usages[] = {request.usage};

@@ -45,21 +45,21 @@ std::uint64_t decodedSize(const std::string& text) {
     return total / 4 * 3 - (padding > 2 ? 2 : padding);
 }
 
-void describeElement(const DOMElement& target, const std::string& id,
-                     const DOMElement& signature, ScopeEntry& scope) {
+void describeElement(const DOMElement& target, const std::string& id, const DOMElement& signature,
+                     ScopeEntry& scope) {
     const std::string path = elementPath(target);
     if (xades::named(target, kXadesNamespace, "SignedProperties")) {
         scope.type = ScopeType::SignedProperties;
         scope.what = "the signed properties";
         if (!isInside(target, signature)) {
-            scope.flags.push_back("They are not this signature's own: they stand at " + path +
-                                  ".");
+            scope.flags.push_back("They are not this signature's own: they stand at " + path + ".");
         }
         return;
     }
     const bool object = xades::named(target, kSignatureNamespaceUri, "Object");
     const std::string encoding = xades::attribute(&target, "Encoding");
-    if (object && (encoding == "Base64" || encoding == "http://www.w3.org/2000/09/xmldsig#base64")) {
+    if (object &&
+        (encoding == "Base64" || encoding == "http://www.w3.org/2000/09/xmldsig#base64")) {
         scope.type = ScopeType::Full;
         scope.what = "the content of the carried file in the Object " + id;
         scope.mimeType = xades::attribute(&target, "MimeType");

@@ -25,11 +25,11 @@
 #include "verify/ScopeFinder.h"
 #include "verify/SignerCertificate.h"
 #include "xades/Digests.h"
+#include "xades/SignatureValueText.h"
 #include "xades/TimestampReading.h"
 #include "xades/XadesElements.h"
 #include "xades/XadesNames.h"
 #include "xades/XadesProperties.h"
-#include "xades/SignatureValueText.h"
 #include "xml/ElementPath.h"
 #include "xml/SignatureElements.h"
 #include "xml/XmlText.h"
@@ -40,9 +40,7 @@ namespace {
 using validation::SignatureFacts;
 using xercesc::DOMElement;
 
-std::string base64Of(const std::string& der) {
-    return toBase64(Bytes(der.begin(), der.end()));
-}
+std::string base64Of(const std::string& der) { return toBase64(Bytes(der.begin(), der.end())); }
 
 std::string derOf(const std::string& base64) {
     Bytes der;
@@ -92,8 +90,8 @@ std::string digestMethodOf(const DOMElement& signatureElement, std::size_t index
     if (index >= references.size()) {
         return {};
     }
-    return xades::attribute(
-        xades::child(references[index], kSignatureNamespaceUri, "DigestMethod"), "Algorithm");
+    return xades::attribute(xades::child(references[index], kSignatureNamespaceUri, "DigestMethod"),
+                            "Algorithm");
 }
 
 // The structure problems a reader could be misled by, before the library reads anything.
@@ -152,7 +150,8 @@ Signer findSigner(DSIGSignature& signature, const DOMElement& signatureElement,
                   const std::optional<XadesProperties>& xades) {
     Signer signer;
     const DOMElement* named = xades ? xades->signingCertificate() : nullptr;
-    const std::vector<std::string> values = xades ? xades->certificateValues() : std::vector<std::string>{};
+    const std::vector<std::string> values =
+        xades ? xades->certificateValues() : std::vector<std::string>{};
     signer.carried = values;
     if (const DOMElement* keyInfo = childSignatureElement(signatureElement, "KeyInfo")) {
         SignerChoice choice = chooseSigner(signature, *keyInfo, named);
@@ -163,7 +162,8 @@ Signer findSigner(DSIGSignature& signature, const DOMElement& signatureElement,
         } else {
             signer.problem = choice.message;
         }
-        for (const DOMElement* data : xades::children(keyInfo, kSignatureNamespaceUri, "X509Data")) {
+        for (const DOMElement* data :
+             xades::children(keyInfo, kSignatureNamespaceUri, "X509Data")) {
             for (const DOMElement* certificate :
                  xades::children(data, kSignatureNamespaceUri, "X509Certificate")) {
                 const std::string der = derOf(xades::text(certificate));
@@ -200,14 +200,16 @@ void readXadesFacts(const XadesProperties& xades, const DOMElement& signatureEle
         covered = covered || reference.scope.type == validation::ScopeType::SignedProperties;
     }
     if (!covered) {
-        facts.acceptanceProblems.push_back("No reference of the signature covers its signed "
-                                           "properties.");
+        facts.acceptanceProblems.push_back(
+            "No reference of the signature covers its signed "
+            "properties.");
     }
     if (!facts.chain.certificates.empty()) {
         const auto& signer = facts.chain.certificates.front();
         if (xades.signingCertificate() == nullptr) {
-            facts.acceptanceProblems.push_back("The signed properties name no signing "
-                                               "certificate.");
+            facts.acceptanceProblems.push_back(
+                "The signed properties name no signing "
+                "certificate.");
         } else if (!xades::namesCertificate(xades.signingCertificate(),
                                             Bytes(signer.der.begin(), signer.der.end()))) {
             facts.signingCertificateProblem =
@@ -261,7 +263,8 @@ void readCryptography(DSIGSignature& signature, const DOMElement& signatureEleme
         reference.id = text.id;
         reference.type = text.type;
         reference.digestAlgorithm = digestNameOfUri(digestMethodOf(signatureElement, i));
-        reference.problem = libraryMessage([&] { reference.intact = references->item(i)->checkHash(); });
+        reference.problem =
+            libraryMessage([&] { reference.intact = references->item(i)->checkHash(); });
         reference.found = reference.problem.empty();
         reference.scope = findScope(text, *context.document, signatureElement, context.twice);
         facts.references.push_back(std::move(reference));
@@ -323,8 +326,9 @@ SignatureFacts readSignature(const DOMElement& signatureElement, const ReadingCo
     if (facts.hmac) {
         facts.keyAlgorithm = "hmac";
         if (context.hmacPassword.empty()) {
-            facts.signingCertificateProblem = "No password was given for this keyed-hash "
-                                              "signature.";
+            facts.signingCertificateProblem =
+                "No password was given for this keyed-hash "
+                "signature.";
             return facts;
         }
         auto key = std::make_unique<OpenSSLCryptoKeyHMAC>();
@@ -355,7 +359,7 @@ SignatureFacts readSignature(const DOMElement& signatureElement, const ReadingCo
             facts.signingCertificateProblem = "The signature names a key, but no certificate.";
         } else {
             facts.signingCertificateProblem =
-                !signer.problem.empty() ? signer.problem
+                !signer.problem.empty()  ? signer.problem
                 : !signerProblem.empty() ? signerProblem
                                          : "The signature names no key and no certificate.";
             return facts;

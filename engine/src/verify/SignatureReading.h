@@ -15,8 +15,8 @@ namespace notar2 {
 
 struct ReadingContext {
     const xercesc::DOMDocument* document = nullptr;
-    std::string folder;           // below which references may name local files
-    std::string hmacPassword;     // for keyed-hash signatures; empty: none given
+    std::string folder;        // below which references may name local files
+    std::string hmacPassword;  // for keyed-hash signatures; empty: none given
     validation::UtcSeconds when = 0;
     bool revocation = false;      // look the signer's certificate up in the stored CRLs
     std::set<std::string> twice;  // Id values that stand on more than one element

@@ -11,8 +11,8 @@
 #include "validation/Validator.h"
 #include "verify/SignatureFinder.h"
 #include "verify/SignatureReading.h"
-#include "xml/ElementPath.h"
 #include "xml/DocumentParser.h"
+#include "xml/ElementPath.h"
 #include "xml/IdAttributes.h"
 #include "xml/SafeParser.h"
 

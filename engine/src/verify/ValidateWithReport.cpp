@@ -17,15 +17,15 @@ namespace {
 
 std::string written(const validation::ValidationResult& result, ReportFormat format) {
     switch (format) {
-    case ReportFormat::Json:
-        return writeJsonReport(result);
-    case ReportFormat::Summary:
-        return writeSummary(result);
-    case ReportFormat::Xml:
-        break;
+        case ReportFormat::Json:
+            return reports::writeJsonReport(result);
+        case ReportFormat::Summary:
+            return reports::writeSummary(result);
+        case ReportFormat::Xml:
+            break;
     }
     // A report of no signature is not one the schema admits: the code says what happened.
-    return result.signatures.empty() ? std::string() : writeEtsiReport(result);
+    return result.signatures.empty() ? std::string() : reports::writeEtsiReport(result);
 }
 
 }  // namespace

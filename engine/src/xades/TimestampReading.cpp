@@ -36,8 +36,8 @@ validation::TimestampFacts readSignatureTimestamp(const xercesc::DOMElement& sta
 
     const xercesc::DOMElement* method =
         xades::child(&stamp, kSignatureNamespaceUri, "CanonicalizationMethod");
-    const std::string c14n = method != nullptr ? xades::attribute(method, "Algorithm")
-                                               : std::string(kInclusiveC14n);
+    const std::string c14n =
+        method != nullptr ? xades::attribute(method, "Algorithm") : std::string(kInclusiveC14n);
     const auto covered =
         signatureValue != nullptr ? canonicalElement(*signatureValue, c14n) : std::nullopt;
     if (!covered) {

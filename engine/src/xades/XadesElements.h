@@ -13,8 +13,8 @@ namespace notar2::xades {
 bool named(const xercesc::DOMElement& element, const char* ns, const char* localName);
 
 // The child elements of `parent` (null: none) with this name, in document order.
-std::vector<const xercesc::DOMElement*> children(const xercesc::DOMElement* parent,
-                                                 const char* ns, const char* localName);
+std::vector<const xercesc::DOMElement*> children(const xercesc::DOMElement* parent, const char* ns,
+                                                 const char* localName);
 const xercesc::DOMElement* child(const xercesc::DOMElement* parent, const char* ns,
                                  const char* localName);
 const xercesc::DOMElement* xadesChild(const xercesc::DOMElement* parent, const char* localName);

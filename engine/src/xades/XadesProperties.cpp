@@ -7,10 +7,10 @@ namespace notar2 {
 namespace {
 
 using validation::SignatureLevel;
-using xercesc::DOMElement;
 using xades::attribute;
 using xades::children;
 using xades::xadesChild;
+using xercesc::DOMElement;
 
 constexpr const char* kXades141Namespace = "http://uri.etsi.org/01903/v1.4.1#";
 
@@ -73,7 +73,8 @@ std::vector<std::string> XadesProperties::mimeTypes() const {
 std::vector<std::string> XadesProperties::certificateValues() const {
     std::vector<std::string> ders;
     const DOMElement* values = xadesChild(unsignedSignatureProperties(), "CertificateValues");
-    for (const DOMElement* value : children(values, kXadesNamespace, "EncapsulatedX509Certificate")) {
+    for (const DOMElement* value :
+         children(values, kXadesNamespace, "EncapsulatedX509Certificate")) {
         Bytes der;
         if (fromBase64(xades::text(value), der) && !der.empty()) {
             ders.emplace_back(der.begin(), der.end());
@@ -107,11 +108,10 @@ SignatureLevel XadesProperties::level() const {
     const bool references = has("CompleteCertificateRefs") || has("CompleteRevocationRefs") ||
                             has("AttributeCertificateRefs") || has("AttributeRevocationRefs");
     const bool values = has("CertificateValues") || has("RevocationValues");
-    const bool referencesStamped = has("SigAndRefsTimeStamp") || has("RefsOnlyTimeStamp") ||
-                                   hasChild(unsignedProperties, kXades141Namespace,
-                                            "SigAndRefsTimeStampV2") ||
-                                   hasChild(unsignedProperties, kXades141Namespace,
-                                            "RefsOnlyTimeStampV2");
+    const bool referencesStamped =
+        has("SigAndRefsTimeStamp") || has("RefsOnlyTimeStamp") ||
+        hasChild(unsignedProperties, kXades141Namespace, "SigAndRefsTimeStampV2") ||
+        hasChild(unsignedProperties, kXades141Namespace, "RefsOnlyTimeStampV2");
     const bool stamped = has("SignatureTimeStamp");
     // The baseline levels need a signing time and a signing certificate among the signed
     // properties; without them the signature is of the older forms.

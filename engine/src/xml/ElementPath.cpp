@@ -40,7 +40,8 @@ std::string step(const DOMElement& element) {
 
 std::string elementPath(const DOMElement& element) {
     std::vector<std::string> steps;
-    for (const DOMNode* node = &element; node != nullptr && node->getNodeType() == DOMNode::ELEMENT_NODE;
+    for (const DOMNode* node = &element;
+         node != nullptr && node->getNodeType() == DOMNode::ELEMENT_NODE;
          node = node->getParentNode()) {
         steps.push_back(step(*static_cast<const DOMElement*>(node)));
     }

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-namespace notar2::reports::test {
+namespace notar2::test {
 
 class XmlSchemaCheck {
   public:
@@ -23,4 +23,4 @@ class XmlSchemaCheck {
     std::unique_ptr<xmlSchema, SchemaFree> schema_;
 };
 
-}  // namespace notar2::reports::test
+}  // namespace notar2::test

@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-namespace notar2::reports::test {
+namespace notar2::test {
 namespace {
 
 struct ParserContextFree {
@@ -53,4 +53,4 @@ std::string XmlSchemaCheck::problems(const std::string& document) const {
     return text;
 }
 
-}  // namespace notar2::reports::test
+}  // namespace notar2::test
