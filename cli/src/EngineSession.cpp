@@ -57,6 +57,18 @@ EngineAnswer EngineSession::verifyWithOptions(const NOTAR_PROP& prop,
     return answer(verifyWithOptions(prop, &options));
 }
 
+bool EngineSession::offersValidation() const {
+    return ready_ && library_.symbol<NOTAR2_VALIDATEWITHOPTIONS_FN>(
+                         NOTAR2_VALIDATEWITHOPTIONS_SYMBOL) != nullptr;
+}
+
+EngineAnswer EngineSession::validateWithOptions(const NOTAR_PROP& prop,
+                                                const NOTAR_OPTIONS& options) const {
+    const auto validate =
+        library_.symbol<NOTAR2_VALIDATEWITHOPTIONS_FN>(NOTAR2_VALIDATEWITHOPTIONS_SYMBOL);
+    return answer(validate(prop, &options));
+}
+
 EngineAnswer EngineSession::answer(NOTAR_RESULT result) const {
     EngineAnswer copied;
     copied.hasDocument = result.xml != nullptr;

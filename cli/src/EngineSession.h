@@ -51,6 +51,11 @@ class EngineSession {
     bool offersProgress() const;
     EngineAnswer verifyWithOptions(const NOTAR_PROP& prop, const NOTAR_OPTIONS& options) const;
 
+    // True for an engine that validates every signature with a report (fifth options
+    // version).  Call validateWithOptions only when it is true.
+    bool offersValidation() const;
+    EngineAnswer validateWithOptions(const NOTAR_PROP& prop, const NOTAR_OPTIONS& options) const;
+
   private:
     EngineAnswer answer(NOTAR_RESULT result) const;
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -107,8 +108,12 @@ TEST_F(CliTest, SignAndVerifyRoundTrips) {
         verify.insert(verify.end(), c.verify.begin(), c.verify.end());
         verify.push_back("signed.xml");
         const ProgramRun checking = notar2(verify);
-        EXPECT_EQ(checking.exitCode, 0) << checking.output;
+        // The default digest, SHA-1, is no longer acceptable under the default policy.
+        EXPECT_EQ(checking.exitCode, 3) << checking.output;
         EXPECT_NE(checking.output.find("[ ok ] Signature is valid"), std::string::npos)
+            << checking.output;
+        EXPECT_NE(checking.output.find("INDETERMINATE / CRYPTO_CONSTRAINTS_FAILURE_NO_POE"),
+                  std::string::npos)
             << checking.output;
     }
 }
@@ -121,7 +126,8 @@ TEST_F(CliTest, SignsAndVerifiesAWebResource) {
         notar2({"sign", "-o", "url.xml", "--password-env", "TEST_PASSWORD", url});
     ASSERT_EQ(signing.exitCode, 0) << signing.output;
     const ProgramRun checking = notar2({"verify", "--password-env", "TEST_PASSWORD", "url.xml"});
-    EXPECT_EQ(checking.exitCode, 0) << checking.output;
+    EXPECT_EQ(checking.exitCode, 3) << checking.output;  // HMAC-SHA-1
+    EXPECT_NE(checking.output.find("Covers: " + url), std::string::npos) << checking.output;
     EXPECT_EQ(notar2({"sign", "-t", "enveloping", url}).exitCode, 1) << "URLs are signed detached";
 }
 
@@ -223,7 +229,7 @@ TEST_F(CliTest, NothingWritableButTheDestination) {
 TEST_F(CliTest, VerifyPrintsTheFourLines) {
     ASSERT_EQ(notar2({"sign", "-o", "signed.xml", "-n", "0;X;", "doc.xml"}).exitCode, 0);
     const ProgramRun run = notar2({"verify", "signed.xml"});
-    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.exitCode, 3);  // SHA-1
     for (const char* line :
          {"[ ok ] Certificate is time valid", "[ ok ] Certificate chain is complete",
           "[ ok ] Signature is valid",
@@ -248,7 +254,7 @@ TEST_F(CliTest, ExitStatusesTellFailuresApart) {
         const char* says;
     } kCases[] = {
         {"wrong password", {"verify", "--password-file", "wrong", "hmac.xml"}, 1, "result: -12"},
-        {"no password, nobody to ask", {"verify", "hmac.xml"}, 1, "result: -43"},
+        {"no password, nobody to ask", {"verify", "hmac.xml"}, 3, "result: -43"},
         {"changed document", {"verify", "changed.xml"}, 1, "result: -12"},
         {"missing document", {"verify", "absent.xml"}, 1, "result: -7"},
         {"missing file to sign",
@@ -395,7 +401,7 @@ TEST_F(CliTest, Sha1SignsAsWithoutTheOptionAndVerifyWarnsAboutIt) {
     EXPECT_TRUE(contains(plain, std::string("Algorithm=\"") + kDsig + "rsa-sha1\""));
 
     const SplitRun checking = notar2Split(scratch_, {"verify", "plain.xml"});
-    EXPECT_EQ(checking.exitCode, 0) << checking.out << checking.err;
+    EXPECT_EQ(checking.exitCode, 3) << checking.out << checking.err;
     EXPECT_TRUE(contains(checking.out,
                          "result: 1 (valid)\nsignature method: rsa-sha1\n"
                          "digest method: sha1\n"))
@@ -407,7 +413,7 @@ TEST_F(CliTest, Sha1SignsAsWithoutTheOptionAndVerifyWarnsAboutIt) {
     // A pipe is left whole to the engine, which can read it once only: no report then.
     const ProgramRun piped =
         runProgram({"bash", "-c", "exec \"$0\" verify <(cat plain.xml)", NOTAR2_CLI});
-    EXPECT_EQ(piped.exitCode, 0) << piped.output;
+    EXPECT_EQ(piped.exitCode, 3) << piped.output;
     EXPECT_TRUE(contains(piped.output, "result: 1 (valid)")) << piped.output;
     EXPECT_FALSE(contains(piped.output, "signature method:")) << piped.output;
 
@@ -489,7 +495,9 @@ TEST_F(CliTest, SignatureSchemeChoosesRsaPss) {
         EXPECT_EQ(independent.exitCode, 0) << independent.output;
 
         const SplitRun checking = notar2Split(scratch_, {"verify", "signed.xml"});
-        EXPECT_EQ(checking.exitCode, 0) << checking.out << checking.err;
+        // SHA-1 is no longer acceptable under the default policy.
+        EXPECT_EQ(checking.exitCode, contains(c.reported, "sha1") ? 3 : 0)
+            << checking.out << checking.err;
         EXPECT_TRUE(contains(checking.out, std::string("result: 1 (valid)\n") + c.reported))
             << checking.out;
         EXPECT_EQ(checking.err, c.warning);
@@ -609,7 +617,8 @@ TEST_F(CliTest, VerifyReportsTheAlgorithmsOfTheFirstSignatureOnly) {
         SCOPED_TRACE(c.name);
         scratch_.write("hand.xml", c.document);
         const SplitRun run = notar2Split(scratch_, {"verify", "hand.xml"});
-        EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+        // Nothing verifies: failed, or undecided where the document names no key.
+        EXPECT_TRUE(run.exitCode == 1 || run.exitCode == 3) << run.out << run.err;
         const std::size_t result = run.out.find("result: ");
         ASSERT_NE(result, std::string::npos) << run.out;
         const std::size_t method = run.out.find("signature method: ");
@@ -617,7 +626,7 @@ TEST_F(CliTest, VerifyReportsTheAlgorithmsOfTheFirstSignatureOnly) {
             EXPECT_EQ(method, std::string::npos) << run.out;
         } else {
             EXPECT_GT(method, result) << run.out;
-            EXPECT_EQ(run.out.substr(method), c.reported) << run.out;
+            EXPECT_EQ(run.out.substr(method, std::strlen(c.reported)), c.reported) << run.out;
         }
         EXPECT_EQ(run.err, c.warnings);
     }

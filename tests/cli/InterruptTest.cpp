@@ -284,7 +284,7 @@ TEST_F(InterruptTest, ALongRequestShowsOneProgressLineOnATerminal) {
     const int verified = verifying.finish();
     EXPECT_TRUE(document.finish());
     ASSERT_TRUE(WIFEXITED(verified)) << verifying.shown();
-    EXPECT_EQ(WEXITSTATUS(verified), 0) << verifying.shown();
+    EXPECT_EQ(WEXITSTATUS(verified), 3) << verifying.shown();  // HMAC-SHA-1
     EXPECT_TRUE(std::regex_search(verifying.shown(), kAnyProgressLine)) << verifying.shown();
     EXPECT_TRUE(contains(verifying.shown(), "\r\x1b[K[ ")) << verifying.shown();
     EXPECT_TRUE(contains(verifying.shown(), "result: 1 (valid)")) << verifying.shown();
@@ -351,8 +351,8 @@ TEST_F(InterruptTest, AStalledPipeIsShownAndOneCtrlCEndsTheWait) {
     // Half and a quarter come at once (64 MB), the rest only once the tool has ended.
     PipeFeeder feeder(stalled, std::string((std::size_t{64} << 20) / 3 * 4, 'x'),
                       std::chrono::milliseconds(0));
-    TerminalRun run({"sign", "-t", "enveloping", "--password-file", "password", "-o",
-                     "signed.xml", stalled.string()});
+    TerminalRun run({"sign", "-t", "enveloping", "--password-file", "password", "-o", "signed.xml",
+                     stalled.string()});
     ASSERT_TRUE(run.started());
     ASSERT_TRUE(run.waitFor(std::regex("\r *[0-9]+\\.[0-9] MB[^\r\n]*reading\x1b\\[K")))
         << run.shown();

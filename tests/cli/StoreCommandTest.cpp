@@ -251,15 +251,17 @@ TEST_F(StoreCommandTest, MadeSignerSignsAndItsCertificatesAreWhatAChainNeeds) {
     const ProgramRun unnamed = runProgram({NOTAR2_CLI, "sign", "note.txt"});
     EXPECT_EQ(unnamed.exitCode, 1);
     EXPECT_TRUE(contains(unnamed.output, "result: -3 ")) << unnamed.output;
-    EXPECT_TRUE(contains(unnamed.output, "hint: name the signing certificate by its thumbprint "
-                                         "in NOTAR2_CERT ('notar2 store list' shows them)"))
+    EXPECT_TRUE(contains(unnamed.output,
+                         "hint: name the signing certificate by its thumbprint "
+                         "in NOTAR2_CERT ('notar2 store list' shows them)"))
         << unnamed.output;
     setenv("NOTAR2_CERT", thumbprint.c_str(), 1);
     const ProgramRun signing = runProgram(
         {NOTAR2_CLI, "sign", "--type", "enveloping", "-o", "note.signed.xml", "note.txt"});
     EXPECT_EQ(signing.exitCode, 0) << signing.output;
     const ProgramRun verified = runProgram({NOTAR2_CLI, "verify", "note.signed.xml"});
-    EXPECT_EQ(verified.exitCode, 0) << verified.output;
+    EXPECT_EQ(verified.exitCode, 3) << verified.output;  // SHA-1, the default
+    EXPECT_TRUE(contains(verified.output, "CRYPTO_CONSTRAINTS_FAILURE_NO_POE")) << verified.output;
 
     const StoreFile signer = onlyFileOf(storeFolder("MY"));
     const StoreFile root = onlyFileOf(storeFolder("ROOT"));

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "reports/SignatureTree.h"
+#include "reports/SummaryWriter.h"
 
 namespace notar2::reports {
 namespace {
@@ -155,9 +156,12 @@ std::string writeJsonReport(const ValidationResult& result) {
     for (const std::size_t root : tree.roots) {
         signatures.push_back(signatureOf(result, tree, root));
     }
+    // The summary rides along, so that a tool prints what a person reads and decides on
+    // what a program reads from one validation.
     const json report = {{"validationTime", isoTime(result.validationTime)},
                          {"policy", result.policyName},
-                         {"signatures", signatures}};
+                         {"signatures", signatures},
+                         {"summary", writeSummary(result)}};
     // Text from certificates and documents need not be UTF-8: what is not becomes U+FFFD.
     return report.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }

@@ -1,6 +1,6 @@
 // The validation report in JSON, for programs: each signature with its verdict, what it
 // covers, its signer's chain and its time-stamps, counter-signatures nested in the signature
-// they counter-sign.
+// they counter-sign, and the summary SummaryWriter gives.
 #pragma once
 
 #include <string>

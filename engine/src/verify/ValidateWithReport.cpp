@@ -1,6 +1,8 @@
 #include "verify/ValidateWithReport.h"
 
 #include <ctime>
+#include <memory>
+#include <stdexcept>
 
 #include "api/EngineStrings.h"
 #include "api/ResultCodes.h"
@@ -9,6 +11,7 @@
 #include "reports/SummaryWriter.h"
 #include "runtime/LastError.h"
 #include "runtime/Progress.h"
+#include "verify/SpooledDocument.h"
 #include "verify/ValidateDocument.h"
 #include "verify/VerifySignature.h"
 
@@ -31,6 +34,20 @@ std::string written(const validation::ValidationResult& result, ReportFormat for
 }  // namespace
 
 NOTAR_RESULT ValidateWithReport(NOTAR_PROP prop, const ValidationOptions& options) {
+    std::unique_ptr<SpooledDocument> spooled;
+    if (prop.cFileNames != nullptr) {
+        try {
+            spooled = std::make_unique<SpooledDocument>(prop.cFileNames);
+        } catch (const std::exception& e) {
+            resetLastError();
+            recordError(kXmlParseFailed, e.what());
+            return {nullptr, newResultString("XXXX"), kXmlParseFailed};
+        }
+        if (progressCancelled()) {
+            return {nullptr, nullptr, kCancelledByCaller};
+        }
+        prop.cFileNames = spooled->name().c_str();
+    }
     // The status string and code stay exactly what a verification answers; the report is
     // the validation's own reading of the same document.
     NOTAR_RESULT result = VerifySignature(prop);
