@@ -29,11 +29,13 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <cstring>
 #include <string>
 #include <typeinfo>
 #include <vector>
 
 #include "EngineLibrary.h"
+#include "XmlSchemaCheck.h"
 #include "ScratchDir.h"
 #include "TestPki.h"
 #include "Verifiers.h"
@@ -418,6 +420,27 @@ TEST_F(PublicVectorsTest, EveryVectorGivesItsCodeAndStatus) {
         const Verdict verdict = verify(file, hmacKey(vector.file));
         EXPECT_EQ(verdict.error, vector.error) << engine_.errorMessage();
         EXPECT_EQ(verdict.status, vector.status);
+    }
+}
+
+// Validation keeps each vector's status and code, and reports every signature in a form the
+// published schema accepts, whatever the vector holds.
+TEST_F(PublicVectorsTest, EveryVectorGetsAReportTheSchemaAccepts) {
+    const XmlSchemaCheck schema(std::string(NOTAR2_SCHEMA_DIR) + "/1910202xmlSchema.xsd");
+    NOTAR_OPTIONS options;
+    std::memset(&options, 0, sizeof options);
+    options.cbSize = sizeof options;
+    options.reportFormat = "xml";
+    for (const Vector& vector : kExpected) {
+        SCOPED_TRACE(vector.file);
+        const fs::path file = kVectors / vector.file;
+        NOTAR_PROP prop = makeRequest(file.c_str(), 0);
+        prop.hmacPassword = hmacKey(vector.file);
+        const EngineResult result = engine_.validateWithOptions(prop, &options);
+        EXPECT_EQ(result.error(), vector.error) << engine_.errorMessage();
+        EXPECT_EQ(std::string(result.status() != nullptr ? result.status() : ""), vector.status);
+        ASSERT_NE(result.xml(), nullptr);
+        EXPECT_EQ(schema.problems(result.xml()), "");
     }
 }
 
