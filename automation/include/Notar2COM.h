@@ -37,6 +37,9 @@ inline constexpr IID IID_IProp3 = {
 // IProp4 extends IProp3, which stays as it was published.
 inline constexpr IID IID_IProp4 = {
     0xF80756A3, 0xBCBC, 0x44FE, {0xAF, 0x9F, 0xE2, 0xD5, 0x66, 0x64, 0x0E, 0xA1}};
+// IProp5 extends IProp4, which stays as it was published.
+inline constexpr IID IID_IProp5 = {
+    0xCEADCA5A, 0xD88F, 0x4733, {0xB5, 0x5E, 0xF0, 0x38, 0x11, 0x7E, 0x26, 0xAB}};
 inline constexpr IID IID_IResult = {
     0x7E3E0B58, 0x3466, 0x412F, {0x88, 0xE0, 0x4D, 0x41, 0x37, 0x18, 0x8B, 0x4F}};
 
@@ -109,6 +112,21 @@ class IProp4 : public IProp3 {
     ~IProp4() = default;
 };
 
+// The signature scheme, after IProp4's members in the function table.  Putting cFileNames
+// leaves it as it is.
+class IProp5 : public IProp4 {
+  public:
+    // How an RSA key signs: "pkcs1" (RSASSA-PKCS1-v1_5, also the empty default) or "pss"
+    // (RSASSA-PSS: the method shaN-rsa-MGF1 after DigestAlgorithm), in any letter case.
+    // Another value reaches the engine, which refuses it (-48), as it refuses "pss" with a
+    // password (-48) and with a certificate whose key is not RSA (-5).
+    virtual HRESULT get_SignatureScheme(BSTR* pVal) = 0;
+    virtual HRESULT put_SignatureScheme(BSTR newVal) = 0;
+
+  protected:
+    ~IProp5() = default;
+};
+
 // The answer: the fields of NOTAR_RESULT.  error is the engine's code, 1 on success.
 class IResult : public IDispatch {
   public:
@@ -125,8 +143,8 @@ class IResult : public IDispatch {
 
 // The entry object.  Sign and Verify return S_FALSE with no Result when the engine or its
 // function cannot be found (after showing why); engine failures come back in Result.error.
-// Sign asks the Prop for IProp2 and IProp3: with an option other than its default it signs
-// through the engine's signWithOptions, otherwise through sign.  With a Prop of this server
+// Sign asks the Prop for IProp2, IProp3 and IProp5: with an option other than its default it
+// signs through the engine's signWithOptions, otherwise through sign.  With a Prop of this server
 // (which can be cancelled) both go to signWithOptions and verifyWithOptions when the engine
 // has them.
 class INotar : public IDispatch {

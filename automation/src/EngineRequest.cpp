@@ -85,18 +85,40 @@ EngineOptions EngineOptions::read(IProp& prop) {
         options.profile_ = profile.toUtf8();
         options.timestampUrl_ = timestampUrl.toUtf8();
     }
+    IProp5* scheme = nullptr;
+    if (SUCCEEDED(prop.QueryInterface(IID_IProp5, reinterpret_cast<void**>(&scheme))) &&
+        scheme != nullptr) {
+        com::Bstr name;
+        scheme->get_SignatureScheme(name.put());
+        scheme->Release();
+        options.signatureScheme_ = name.toUtf8();
+    }
     return options;
 }
 
-bool EngineOptions::isDefault() const {
-    // ASCII letters only: the engine's names are ASCII, whatever the host's locale.
-    std::string digest = digestAlgorithm_;
-    for (char& c : digest) {
+namespace {
+
+// ASCII letters only: the engine's names are ASCII, whatever the host's locale.
+std::string asciiLower(std::string text) {
+    for (char& c : text) {
         if (c >= 'A' && c <= 'Z') {
             c = static_cast<char>(c - 'A' + 'a');
         }
     }
-    return (digest.empty() || digest == "sha1") && profile_.empty() && timestampUrl_.empty();
+    return text;
+}
+
+// RSASSA-PKCS1-v1_5, which an engine makes without the field.
+bool isDefaultScheme(const std::string& scheme) {
+    return scheme.empty() || asciiLower(scheme) == "pkcs1";
+}
+
+}  // namespace
+
+bool EngineOptions::isDefault() const {
+    const std::string digest = asciiLower(digestAlgorithm_);
+    return (digest.empty() || digest == "sha1") && profile_.empty() && timestampUrl_.empty() &&
+           isDefaultScheme(signatureScheme_);
 }
 
 NOTAR_OPTIONS EngineOptions::record() const {
@@ -107,6 +129,9 @@ NOTAR_OPTIONS EngineOptions::record() const {
     // Empty is the default the engine reads from a null pointer as well.
     options.profile = profile_.empty() ? nullptr : profile_.c_str();
     options.timestampUrl = timestampUrl_.empty() ? nullptr : timestampUrl_.c_str();
+    // Null for the default, so that an engine without the field takes the record.
+    options.signatureScheme =
+        isDefaultScheme(signatureScheme_) ? nullptr : signatureScheme_.c_str();
     return options;
 }
 

@@ -1,5 +1,5 @@
 // Conversions between the objects and the engine's records: a NOTAR_PROP read through any
-// IProp, the NOTAR_OPTIONS of an IProp2 or IProp3, and a NOTAR_RESULT put into a Result.
+// IProp, the NOTAR_OPTIONS of an IProp2, IProp3 or IProp5, and a NOTAR_RESULT put into a Result.
 #pragma once
 
 #include <atomic>
@@ -39,19 +39,20 @@ class EngineRequest {
     std::string hmacPassword_;
 };
 
-// The signing options a Prop carries through IProp2 and IProp3, as the engine's NOTAR_OPTIONS.
+// The signing options a Prop carries through IProp2, IProp3 and IProp5, as the engine's
+// NOTAR_OPTIONS.
 // A Prop without them (one made elsewhere) carries none.
 class EngineOptions {
   public:
     // Asks `prop` for IProp2 and reads DigestAlgorithm through it, then for IProp3 and reads
-    // Profile and TimestampUrl.
+    // Profile and TimestampUrl, then for IProp5 and reads SignatureScheme.
     static EngineOptions read(IProp& prop);
     // Every option at its default: what a verification sends.
     static EngineOptions none() { return EngineOptions(); }
 
     // True when every option has its default value (an empty digest, or "sha1" in any letter
-    // case; no profile and no time-stamping authority): the request then goes to sign as it
-    // always did.
+    // case; no profile and no time-stamping authority; an empty scheme, or "pkcs1" in any
+    // letter case): the request then goes to sign as it always did.
     bool isDefault() const;
 
     NOTAR_OPTIONS record() const;
@@ -62,6 +63,7 @@ class EngineOptions {
     std::string digestAlgorithm_;
     std::string profile_;
     std::string timestampUrl_;
+    std::string signatureScheme_;
 };
 
 // Lets a Prop's Cancel reach the engine: the record's progress callback answers `cancelled`,

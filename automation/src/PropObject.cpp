@@ -15,8 +15,8 @@ com::ComPtr<Prop> Prop::ofServer(IProp& prop) noexcept {
     void* found = nullptr;
     com::ComPtr<Prop> own;
     if (SUCCEEDED(prop.QueryInterface(IID_ServerProp, &found)) && found != nullptr) {
-        // Answered with the IProp4 of a Prop, and its reference.
-        own.attach(static_cast<Prop*>(static_cast<IProp4*>(found)));
+        // Answered with the IProp5 of a Prop, and its reference.
+        own.attach(static_cast<Prop*>(static_cast<IProp5*>(found)));
     }
     return own;
 }
@@ -81,5 +81,7 @@ HRESULT Prop::get_Profile(BSTR* pVal) { return getString(profile_, pVal); }
 HRESULT Prop::put_Profile(BSTR newVal) { return putString(profile_, newVal); }
 HRESULT Prop::get_TimestampUrl(BSTR* pVal) { return getString(timestampUrl_, pVal); }
 HRESULT Prop::put_TimestampUrl(BSTR newVal) { return putString(timestampUrl_, newVal); }
+HRESULT Prop::get_SignatureScheme(BSTR* pVal) { return getString(signatureScheme_, pVal); }
+HRESULT Prop::put_SignatureScheme(BSTR newVal) { return putString(signatureScheme_, newVal); }
 
 }  // namespace notar2::automation

@@ -84,6 +84,16 @@ constexpr MemberDescription kProp4Members[] = {
     {"Cancel", 12, MemberKind::Method, "method Cancel", {}, VT_EMPTY, invoker<&IProp4::Cancel>},
 };
 
+// IProp4's members in their places, then the signature scheme.
+constexpr MemberDescription kProp5Members[] = {
+    NOTAR2_PROP_MEMBERS,
+    NOTAR2_PROPERTY(IProp2, DigestAlgorithm, 9, Bstr, VT_BSTR),
+    NOTAR2_PROPERTY(IProp3, Profile, 10, Bstr, VT_BSTR),
+    NOTAR2_PROPERTY(IProp3, TimestampUrl, 11, Bstr, VT_BSTR),
+    {"Cancel", 12, MemberKind::Method, "method Cancel", {}, VT_EMPTY, invoker<&IProp4::Cancel>},
+    NOTAR2_PROPERTY(IProp5, SignatureScheme, 13, Bstr, VT_BSTR),
+};
+
 #undef NOTAR2_PROP_MEMBERS
 
 constexpr MemberDescription kResultMembers[] = {
@@ -100,12 +110,13 @@ constexpr InterfaceDescription kInterfaces[] = {
     {"IProp2", IID_IProp2, true, "IProp2 Interface", kProp2Members},
     {"IProp3", IID_IProp3, true, "IProp3 Interface", kProp3Members},
     {"IProp4", IID_IProp4, true, "IProp4 Interface", kProp4Members},
+    {"IProp5", IID_IProp5, true, "IProp5 Interface", kProp5Members},
     {"IResult", IID_IResult, true, "IResult Interface", kResultMembers},
 };
 
 constexpr CoClassDescription kClasses[] = {
     {"Notar", CLSID_Notar, "Notar Class", IID_INotar},
-    {"Prop", CLSID_Prop, "Prop Class", IID_IProp4},
+    {"Prop", CLSID_Prop, "Prop Class", IID_IProp5},
     {"Result", CLSID_Result, "Result Class", IID_IResult},
 };
 

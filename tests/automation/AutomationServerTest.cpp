@@ -150,14 +150,16 @@ TEST_F(AutomationServerTest, RegistersEachClassOnceAndRemovesItAgain) {
     }
     EXPECT_EQ(com::RegEnumKeys("TypeLib\\{269385D6-5E42-41C8-98FB-44B449C09C81}"),
               std::vector<std::string>{"1.0"});
-    // INotar, IProp, IProp2, IProp3, IProp4 and IResult.
-    EXPECT_EQ(com::RegEnumKeys("Interface").size(), 6u);
+    // INotar, IProp, IProp2, IProp3, IProp4, IProp5 and IResult.
+    EXPECT_EQ(com::RegEnumKeys("Interface").size(), 7u);
     EXPECT_EQ(com::RegQueryValue("Interface\\{DF6D8A23-E51D-4E25-BCE5-B2812D593310}", ""),
               "IProp2");
     EXPECT_EQ(com::RegQueryValue("Interface\\{0ED28973-9F16-4DC6-B3A4-9E33EECF2865}", ""),
               "IProp3");
     EXPECT_EQ(com::RegQueryValue("Interface\\{F80756A3-BCBC-44FE-AF9F-E2D566640EA1}", ""),
               "IProp4");
+    EXPECT_EQ(com::RegQueryValue("Interface\\{CEADCA5A-D88F-4733-B55E-F038117E26AB}", ""),
+              "IProp5");
 
     const ProgramRun removed = runProgram({NOTAR2_REGSVR, "-u", NOTAR2_SERVER});
     EXPECT_EQ(removed.exitCode, 0) << removed.output;
@@ -342,6 +344,59 @@ TEST_F(AutomationServerTest, SignsWithTheDigestAlgorithmItIsGiven) {
     EXPECT_EQ(refused.xml, "");
 }
 
+// SignatureScheme, reached by name: "pss" signs with RSASSA-PSS, checked by pss_verify.py
+// (xmlsec1 has no such method) and by the engine; "pkcs1" and "" sign as without it; the
+// engine's refusals come back in the Result.
+TEST_F(AutomationServerTest, SignsWithTheSignatureSchemeItIsGiven) {
+    scratch_.write("signer.pem", signer_.pem());
+    const struct {
+        const char16_t* property;
+        const char* scheme;
+        const char* digest;
+        bool password;
+        const char* error;
+        const char* method;  // in the signature; null when refused
+    } kCases[] = {
+        {u"SignatureScheme", "pss", "sha256", false, "1",
+         "http://www.w3.org/2007/05/xmldsig-more#sha256-rsa-MGF1"},
+        {u"signaturescheme", "PSS", "sha512", false, "1",
+         "http://www.w3.org/2007/05/xmldsig-more#sha512-rsa-MGF1"},
+        {u"SignatureScheme", "pkcs1", "sha256", false, "1",
+         "http://www.w3.org/2001/04/xmldsig-more#rsa-sha256"},
+        {u"SignatureScheme", "", "", false, "1", "http://www.w3.org/2000/09/xmldsig#rsa-sha1"},
+        {u"SignatureScheme", "pss-sha256", "sha256", false, "-48", nullptr},
+        {u"SignatureScheme", "pss", "sha256", true, "-48", nullptr},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::string(c.scheme) + (c.password ? " with a password" : ""));
+        Variant prop = newProp(path("order.xml"));
+        ScriptDriver request(prop);
+        ASSERT_EQ(request.put(u"xmlNodePaths", text("0;X;")), S_OK);
+        ASSERT_EQ(request.put(u"sigType", number(1)), S_OK);
+        ASSERT_EQ(request.put(u"DigestAlgorithm", text(c.digest)), S_OK);
+        ASSERT_EQ(request.put(c.property, text(c.scheme)), S_OK);
+        if (c.password) {
+            ASSERT_EQ(request.put(u"hmacPassword", text(kPassword)), S_OK);
+        }
+        const Answer answer = run(u"Sign", prop);
+        ASSERT_EQ(answer.error, c.error) << answer.status;
+        if (c.method == nullptr) {
+            EXPECT_EQ(answer.xml, "");
+            continue;
+        }
+        EXPECT_NE(answer.xml.find(std::string("Algorithm=\"") + c.method + "\""), std::string::npos)
+            << answer.xml;
+        const fs::path signedFile = scratch_.write("signed.xml", answer.xml);
+        const bool pss = std::string(c.method).find("MGF1") != std::string::npos;
+        const ProgramRun checked =
+            pss ? pssVerify(signedFile, scratch_.path() / "signer.pem")
+                : xmlsecVerify(signedFile, {"--id-attr:Id", "item", "--trusted-pem", "root.pem",
+                                            "--untrusted-pem", "intermediate.pem"});
+        EXPECT_EQ(checked.exitCode, 0) << checked.output;
+        EXPECT_EQ(run(u"Verify", newProp(signedFile.string())).error, "1");
+    }
+}
+
 // Profile and TimestampUrl, reached by name: a XAdES B-T signature over a loopback
 // time-stamping authority that xmlsec1 and `openssl ts -verify` accept, and the engine's
 // refusals of what cannot be signed.
@@ -491,6 +546,21 @@ TEST_F(AutomationServerTest, PublishedFunctionTablesStayAsTheyWere) {
         ASSERT_EQ(xades->GetIDsOfNames(GUID_NULL, memberName, 1, 0, &id), S_OK);
         EXPECT_EQ(id, xadesMembers[i].id);
     }
+
+    // IProp5 is the same object and table again, with SignatureScheme after Cancel.
+    ComPtr<IProp5> scheme;
+    ASSERT_EQ(prop.queryInterface(IID_IProp5, scheme), S_OK);
+    EXPECT_EQ(static_cast<void*>(scheme.get()), self);
+    const std::size_t schemeSlot = digestSlot + 2 + 2 * std::size(xadesMembers) + 1;
+    const Bstr pss = Bstr::fromUtf8("pss");
+    ASSERT_EQ(reinterpret_cast<PutText>(table[schemeSlot + 1])(self, pss.get()), S_OK);
+    Variant schemeValue;
+    ASSERT_EQ(byName.get(u"SignatureScheme", schemeValue), S_OK);
+    EXPECT_EQ(textOf(schemeValue), "pss");
+    OLECHAR* schemeName[] = {const_cast<OLECHAR*>(u"SignatureScheme")};
+    DISPID schemeId = DISPID_UNKNOWN;
+    ASSERT_EQ(scheme->GetIDsOfNames(GUID_NULL, schemeName, 1, 0, &schemeId), S_OK);
+    EXPECT_EQ(schemeId, 13);
 
     // INotar: Sign, CreatePropObject, Verify, Version.
     ComPtr<INotar> notar;
@@ -684,6 +754,7 @@ TEST_F(AutomationServerTest, ObjectsAnswerTheirOwnInterfacesOnly) {
                           Case{u"Notar2COM.Prop.1", IID_IProp2, IID_INotar},
                           Case{u"Notar2COM.Prop.1", IID_IProp3, IID_IResult},
                           Case{u"Notar2COM.Prop", IID_IProp4, IID_INotar},
+                          Case{u"Notar2COM.Prop", IID_IProp5, IID_IResult},
                           Case{u"Notar2COM.Result", IID_IResult, IID_IProp3}}) {
         ScriptDriver object = create(c.progId);
         ASSERT_TRUE(object);

@@ -45,15 +45,15 @@ const std::map<std::string, std::string> kExceptions = {
     {"merlin-xmldsig-twenty-three/signature.xml", "load failed"},
 };
 
-// True when a reference's digest method is one the library does not have (SHA-3,
-// RIPEMD-160, GOST): such references are refused (E).
+// True when a reference's digest method is one the engine does not have (RIPEMD-160, GOST):
+// such references are refused (E).  SHA-3 the engine adds to the library's digests.
 bool unknownDigest(const std::string& xml) {
     const std::string method = "DigestMethod Algorithm=\"";
     for (std::size_t at = xml.find(method); at != std::string::npos;
          at = xml.find(method, at + 1)) {
         const std::string uri =
             xml.substr(at + method.size(), xml.find('"', at + method.size()) - at - method.size());
-        for (const char* name : {"sha3-", "ripemd160", "gostr3411"}) {
+        for (const char* name : {"ripemd160", "gostr3411"}) {
             if (uri.find(name) != std::string::npos) {
                 return true;
             }

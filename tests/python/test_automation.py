@@ -14,7 +14,7 @@ import threading
 import pytest
 
 import notar2
-from helpers import PASSWORD, write, xmlsec_verify
+from helpers import PASSWORD, pss_verify, write, xmlsec_verify
 from notar2.automation import AutomationError, Dispatch, UnknownNameError, free_unused_libraries
 
 S_FALSE = 0x00000001
@@ -97,6 +97,30 @@ def test_digest_algorithm_by_name(notar, scratch, signer):
     assert notar.Verify(check).error == 1
 
     prop.DigestAlgorithm = "whirlpool"
+    refused = notar.Sign(prop)
+    assert (refused.error, refused.status, refused.xml) == (-48, "", "")
+
+
+def test_signature_scheme_by_name(notar, scratch, signer):
+    prop = notar.CreatePropObject()
+    prop.signatureScheme = "pss"
+    prop.DigestAlgorithm = "sha384"
+    prop.cFileNames = str(scratch / "order.xml")  # leaves the scheme as it is
+    prop.xmlNodePaths = "0;X;"
+    prop.sigType = notar2.SigType.ENVELOPED
+    assert prop.SignatureScheme == "pss"
+
+    res = notar.Sign(prop)
+    assert (res.error, res.status) == (1, "11XX")
+    assert "http://www.w3.org/2007/05/xmldsig-more#sha384-rsa-MGF1" in res.xml
+    signed = write(scratch, "signed.xml", res.xml)
+    code, output = pss_verify(signed, write(scratch, "signer.pem", signer.pem()))
+    assert code == 0, output
+    check = notar.CreatePropObject()
+    check.cFileNames = str(signed)
+    assert notar.Verify(check).error == 1
+
+    prop.SignatureScheme = "pss-sha384"
     refused = notar.Sign(prop)
     assert (refused.error, refused.status, refused.xml) == (-48, "", "")
 

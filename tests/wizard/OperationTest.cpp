@@ -29,6 +29,7 @@
 
 #include "FilePermissions.h"
 #include "OperationFixture.h"
+#include "Verifiers.h"
 #include "XadesChecks.h"
 #include "engine/ProgressThread.h"
 #include "httpd/CrlServer.h"
@@ -266,6 +267,38 @@ TEST_F(OperationTest, SignsWithTheDigestChosenOnTheAdvancedPage) {
     close();
     EXPECT_NE(settingsText().find("\nDigestAlgorithm=sha256\n"), std::string::npos)
         << settingsText();
+}
+
+// RSASSA-PSS chosen on the advanced page with SHA-256: the signature names sha256-rsa-MGF1,
+// pss_verify.py (xmlsec1 has no such method) and the wizard's own verification accept it, and
+// the settings file keeps the choice.
+TEST_F(OperationTest, SignsWithTheSchemeChosenOnTheAdvancedPage) {
+    startWith({{"doc.xml", kDocument}});
+    next();
+    next();
+    ASSERT_EQ(page(), "TabSheet2");
+    control<QComboBox>("cbDigest")->setCurrentIndex(1);
+    auto* scheme = control<QComboBox>("cbScheme");
+    ASSERT_EQ(scheme->currentText(), "RSASSA-PKCS1-v1_5");
+    scheme->setCurrentIndex(1);
+    ASSERT_EQ(scheme->currentText(), "RSASSA-PSS");
+    walkToSummary();
+    run();
+    EXPECT_EQ(status(), signedStatus());
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('\n').toStdString();
+
+    const std::string saved = scratch.read("signed.xml");
+    EXPECT_NE(saved.find("Algorithm=\"http://www.w3.org/2007/05/xmldsig-more#sha256-rsa-MGF1\""),
+              std::string::npos)
+        << saved;
+    const auto verified = notar2::test::pssVerify(scratch.path() / "signed.xml",
+                                                  scratch.write("signer.pem", signer.pem()));
+    EXPECT_EQ(verified.exitCode, 0) << verified.output;
+
+    verifyInWizard(path("signed.xml"));
+    EXPECT_EQ(status(), validStatus());
+    close();
+    EXPECT_NE(settingsText().find("\nSignatureScheme=pss\n"), std::string::npos) << settingsText();
 }
 
 // XAdES B-T chosen on the advanced page: the page will not go on without the time-stamping

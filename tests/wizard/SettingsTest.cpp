@@ -199,6 +199,44 @@ INSTANTIATE_TEST_SUITE_P(
                     DigestCase{"BackToSha1", "sha512", 0, "SHA-512", nullptr}),
     [](const testing::TestParamInfo<DigestCase>& row) { return std::string(row.param.name); });
 
+class WizardSettingsScheme : public WizardTest, public testing::WithParamInterface<DigestCase> {};
+
+// The signature scheme is kept as the digest is: by its engine name, only when it is not the
+// default, so that a file without it reads and is written as before.
+TEST_P(WizardSettingsScheme, IsKeptByItsNameUnlessItIsTheDefault) {
+    const DigestCase& c = GetParam();
+    std::string settings = "[Main]\nShowWelcomeScreen=0\n";
+    if (c.stored != nullptr) {
+        settings += std::string("SignatureScheme=") + c.stored + "\n";
+    }
+    writeSettings(settings);
+    start();
+    auto* scheme = control<QComboBox>("cbScheme");
+    EXPECT_EQ(scheme->currentText(), c.shown);
+    if (c.chosen >= 0) {
+        scheme->setCurrentIndex(c.chosen);
+    }
+    close();
+    const std::string written =
+        c.written != nullptr ? std::string("SignatureScheme=") + c.written + "\n" : std::string();
+    EXPECT_EQ(settingsText(),
+              "[Main]\nShowWelcomeScreen=0\nValidateAction=0\nValidateFileName=\nSaveFileName=\n"
+              "URL=\nAdvancedOptions=0\nKeyType=0\nCheckCRL=0\nSignMultFilesWarning=1\n"
+              "SaveFileWarning=1\n" +
+                  written + "FilesToSignCount=0\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, WizardSettingsScheme,
+    testing::Values(DigestCase{"Absent", nullptr, -1, "RSASSA-PKCS1-v1_5", nullptr},
+                    DigestCase{"Pss", "pss", -1, "RSASSA-PSS", "pss"},
+                    DigestCase{"UpperCase", "PSS", -1, "RSASSA-PSS", "pss"},
+                    DigestCase{"Pkcs1", "pkcs1", -1, "RSASSA-PKCS1-v1_5", nullptr},
+                    DigestCase{"Unknown", "pss-sha256", -1, "RSASSA-PKCS1-v1_5", nullptr},
+                    DigestCase{"ChosenByTheUser", nullptr, 1, "RSASSA-PKCS1-v1_5", "pss"},
+                    DigestCase{"BackToPkcs1", "pss", 0, "RSASSA-PSS", nullptr}),
+    [](const testing::TestParamInfo<DigestCase>& row) { return std::string(row.param.name); });
+
 struct XadesCase {
     const char* name;
     const char* stored;   // the keys as the file holds them

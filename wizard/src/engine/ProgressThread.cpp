@@ -137,10 +137,10 @@ void ProgressThread::call(const char* function, const char* missingMessage,
         running.store(false, std::memory_order_release);
         return;
     }
-    // A digest or a profile needs the options; without them an engine that lacks the options
-    // functions still does the work, only without progress and cancel.
+    // A digest, a profile or a scheme needs the options; without them an engine that lacks the
+    // options functions still does the work, only without progress and cancel.
     const bool needsOptions = signing() && (!requestDigest.empty() || !requestProfile.empty() ||
-                                            !requestTimestampUrl.empty());
+                                            !requestTimestampUrl.empty() || !requestScheme.empty());
     // signWithOptions and verifyWithOptions share their type.
     const auto callWithOptions = engine.function<NOTAR2_SIGNWITHOPTIONS_FN>(
         signing() ? NOTAR2_SIGNWITHOPTIONS_SYMBOL : NOTAR2_VERIFYWITHOPTIONS_SYMBOL);
@@ -160,6 +160,7 @@ void ProgressThread::call(const char* function, const char* missingMessage,
                 options.profile = requestProfile.empty() ? nullptr : requestProfile.c_str();
                 options.timestampUrl =
                     requestTimestampUrl.empty() ? nullptr : requestTimestampUrl.c_str();
+                options.signatureScheme = requestScheme.empty() ? nullptr : requestScheme.c_str();
             }
             options.progress = &ProgressThread::reportProgress;
             options.progressContext = this;

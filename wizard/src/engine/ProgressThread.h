@@ -63,6 +63,9 @@ class ProgressThread {
     // either one also sends the signing to signWithOptions.
     std::string requestProfile;
     std::string requestTimestampUrl;
+    // The engine name of a signature scheme other than RSASSA-PKCS1-v1_5 ("pss"), which also
+    // sends the signing to signWithOptions.
+    std::string requestScheme;
 
     void start();
     // Waits until the thread has ended: the engine's strings released and the engine unloaded.

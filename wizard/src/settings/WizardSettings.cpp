@@ -31,6 +31,8 @@ WizardSettings readSettings(const IniFile& file) {
     s.keyType = file.readInteger(kMain, QStringLiteral("KeyType"), 0);
     s.digestAlgorithm = digestIndex(
         file.readString(kMain, QStringLiteral("DigestAlgorithm"), QString()).toStdString());
+    s.signatureScheme = schemeIndex(
+        file.readString(kMain, QStringLiteral("SignatureScheme"), QString()).toStdString());
     s.xadesProfile =
         xadesIndex(file.readString(kMain, QStringLiteral("XadesProfile"), QString()).toStdString());
     s.timestampUrl = file.readString(kMain, QStringLiteral("TimestampUrl"), QString());
@@ -61,6 +63,10 @@ void writeSettings(const WizardSettings& s, IniFile& file) {
     if (s.digestAlgorithm != kDefaultDigest) {
         file.writeString(kMain, QStringLiteral("DigestAlgorithm"),
                          QString::fromLatin1(optionDigest(s.digestAlgorithm)));
+    }
+    if (s.signatureScheme != kDefaultScheme) {
+        file.writeString(kMain, QStringLiteral("SignatureScheme"),
+                         QString::fromLatin1(optionScheme(s.signatureScheme)));
     }
     if (s.xadesProfile != kNoXades) {
         file.writeString(kMain, QStringLiteral("XadesProfile"),

@@ -8,6 +8,7 @@
 
 #include "IniFile.h"
 #include "engine/DigestAlgorithms.h"
+#include "engine/SignatureSchemes.h"
 #include "engine/XadesProfiles.h"
 
 namespace notar2::wizard {
@@ -25,6 +26,9 @@ struct WizardSettings {
     // An index into kDigestAlgorithms, kept by its engine name and written only when it is
     // not SHA-1: a file without the key, such as an older wizard's, reads as SHA-1.
     int digestAlgorithm = kDefaultDigest;
+    // An index into kSignatureSchemes, kept by its engine name as SignatureScheme and written
+    // only when it is not the default.
+    int signatureScheme = kDefaultScheme;
     // An index into kXadesProfiles, kept by its engine name as XadesProfile and written only
     // when there is one; the time-stamping authority's address is kept whenever it is given.
     int xadesProfile = kNoXades;

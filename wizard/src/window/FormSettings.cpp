@@ -32,6 +32,7 @@ void TMainForm::applySettings(const WizardSettings& s) {
     RadioGroup1->setItemIndex(s.advancedOptions);
     RadioGroup2->setItemIndex(s.keyType);
     cbDigest->setCurrentIndex(s.digestAlgorithm);
+    cbScheme->setCurrentIndex(s.signatureScheme);
     cbXades->setCurrentIndex(s.xadesProfile);
     edTsaUrl->setText(s.timestampUrl);
     if (s.signatureType) {
@@ -75,6 +76,7 @@ WizardSettings TMainForm::collectSettings() const {
     s.advancedOptions = RadioGroup1->itemIndex();
     s.keyType = RadioGroup2->itemIndex();
     s.digestAlgorithm = cbDigest->currentIndex();
+    s.signatureScheme = cbScheme->currentIndex();
     s.xadesProfile = cbXades->currentIndex();
     s.timestampUrl = edTsaUrl->text().trimmed();
     s.checkCrl = cbCheckCRL->isChecked();

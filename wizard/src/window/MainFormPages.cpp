@@ -22,6 +22,7 @@
 #include "TMainForm.h"
 #include "app/About.h"
 #include "engine/DigestAlgorithms.h"
+#include "engine/SignatureSchemes.h"
 #include "engine/XadesProfiles.h"
 #include "files/FileList.h"
 #include "status/TPie.h"
@@ -228,6 +229,16 @@ void TMainForm::createAdvancedPage() {
     }
     cbDigest->setCurrentIndex(kDefaultDigest);
     lblDigest->setBuddy(cbDigest);
+
+    // How an RSA certificate key signs with that digest; other keys do not read it.
+    lblScheme = label("lblScheme", tr("RSA scheme:"), TabSheet2, {276, 112, 110, 22});
+    cbScheme = make<QComboBox>("cbScheme", TabSheet2);
+    cbScheme->setGeometry(390, 110, 130, 25);
+    for (const SignatureScheme& scheme : kSignatureSchemes) {
+        cbScheme->addItem(QString::fromLatin1(scheme.label));
+    }
+    cbScheme->setCurrentIndex(kDefaultScheme);
+    lblScheme->setBuddy(cbScheme);
 
     // XAdES adds the signing certificate and time to what is signed; B-T also a time-stamp.
     lblXades = label("lblXades", tr("XAdES:"), TabSheet2, {16, 148, 120, 22});

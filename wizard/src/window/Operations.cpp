@@ -23,6 +23,7 @@
 #include "TMainForm.h"
 #include "engine/DigestAlgorithms.h"
 #include "engine/ProgressThread.h"
+#include "engine/SignatureSchemes.h"
 #include "engine/XadesProfiles.h"
 #include "files/FileList.h"
 #include "status/ProgressText.h"
@@ -111,6 +112,10 @@ int TMainForm::requestSigType(Operation operation) const {
 
 QString TMainForm::requestDigest() const {
     return QString::fromLatin1(optionDigest(cbDigest->currentIndex()));
+}
+
+QString TMainForm::requestScheme() const {
+    return QString::fromLatin1(optionScheme(cbScheme->currentIndex()));
 }
 
 QString TMainForm::requestProfile() const {
@@ -207,6 +212,7 @@ void TMainForm::startWorker(int kind, bool signing) {
         state_.lastDigest = requestDigest();
         worker_->requestDigest = state_.lastDigest.toStdString();
         worker_->requestProfile = requestProfile().toStdString();
+        worker_->requestScheme = requestScheme().toStdString();
         // Only B-T asks the authority; another level signs without the address.
         if (cbXades->currentIndex() == kXadesTimestamped) {
             worker_->requestTimestampUrl = edTsaUrl->text().trimmed().toStdString();

@@ -167,6 +167,8 @@ class TMainForm : public QWidget {
     QString requestDigest() const;
     // The engine name of the chosen XAdES profile, else empty.
     QString requestProfile() const;
+    // The engine name of the chosen signature scheme when it needs signWithOptions, else empty.
+    QString requestScheme() const;
     // True when the advanced page's XAdES choice can be signed; otherwise says why on the page.
     bool xadesChoiceComplete();
     // After a verification: the XAdES facts of the verified document on the status page.
@@ -256,6 +258,8 @@ class TMainForm : public QWidget {
     RadioGroup* RadioGroup1 = nullptr;  // defaults or own type
     QLabel* lblDigest = nullptr;
     QComboBox* cbDigest = nullptr;  // kDigestAlgorithms, in their order
+    QLabel* lblScheme = nullptr;
+    QComboBox* cbScheme = nullptr;  // kSignatureSchemes, in their order
     QLabel* lblXades = nullptr;
     QComboBox* cbXades = nullptr;  // kXadesProfiles, in their order
     QLabel* lblTsaUrl = nullptr;
