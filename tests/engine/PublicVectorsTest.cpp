@@ -439,6 +439,10 @@ TEST_F(PublicVectorsTest, EveryVectorGetsAReportTheSchemaAccepts) {
         const EngineResult result = engine_.validateWithOptions(prop, &options);
         EXPECT_EQ(result.error(), vector.error) << engine_.errorMessage();
         EXPECT_EQ(std::string(result.status() != nullptr ? result.status() : ""), vector.status);
+        if (vector.error == -9) {
+            EXPECT_EQ(result.xml(), nullptr) << "no signature, no report the schema admits";
+            continue;
+        }
         ASSERT_NE(result.xml(), nullptr);
         EXPECT_EQ(schema.problems(result.xml()), "");
     }

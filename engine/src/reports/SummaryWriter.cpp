@@ -122,6 +122,11 @@ class Writer {
 
 }  // namespace
 
-std::string writeSummary(const ValidationResult& result) { return Writer(result).write(); }
+std::string writeSummary(const ValidationResult& result) {
+    if (result.signatures.empty()) {
+        return "No signature was found in the document.\n";
+    }
+    return Writer(result).write();
+}
 
 }  // namespace notar2::reports
