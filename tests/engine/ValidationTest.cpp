@@ -221,6 +221,91 @@ TEST_F(ValidationTest, EverySignatureOfADocumentIsReported) {
     EXPECT_NE(validate(twice, "summary").report.find("TOTAL-PASSED"), std::string::npos);
 }
 
+// Documents changed after signing so that a reader might show content the signer did not
+// sign: each gets the indication its change deserves, and the scope names exactly what was
+// signed, flagged where it was found elsewhere than the signature put it.
+TEST_F(ValidationTest, WrappedContentIsToldApart) {
+    const auto notes = scratch_.write("notes.txt", "pay 10 EUR\n").string();
+    const NOTAR_OPTIONS plain = options("sha256");
+    const EngineResult carried = engine_.signWithOptions(
+        request(notes.c_str(), SIG_TYPE_ENVELOPING, nullptr, false), &plain);
+    ASSERT_EQ(carried.error(), 1) << engine_.errorMessage();
+    const std::string xml = carried.xml();
+    const std::size_t objectAt = xml.find("<Object ");
+    const std::size_t objectEnd = xml.find("</Object>", objectAt) + 9;
+    ASSERT_NE(objectAt, std::string::npos) << xml;
+    const std::string object = xml.substr(objectAt, objectEnd - objectAt);
+    const std::string other =
+        "<Object Encoding=\"Base64\" MimeType=\"text/plain\">"
+        "cGF5IDEwMDAwIEVVUgo=</Object>";  // "pay 10000 EUR"
+    std::string otherWithSameId = object;
+    otherWithSameId.replace(otherWithSameId.find('>') + 1,
+                            otherWithSameId.find("</Object>") - otherWithSameId.find('>') - 1,
+                            "cGF5IDEwMDAwIEVVUgo=");
+
+    const NOTAR_OPTIONS b = options("sha256", "xades-b");
+    const std::string xades = sign(b);
+    ASSERT_FALSE(xades.empty());
+    const std::size_t qualifying = xades.find("<xades:QualifyingProperties");
+    const std::string fakeProperties =
+        "<ds:Object><xades:QualifyingProperties xmlns:xades=\"http://uri.etsi.org/01903/v1.3.2#\" "
+        "Target=\"" +
+        xades.substr(xades.find("Target=\"") + 8,
+                     xades.find('"', xades.find("Target=\"") + 8) - xades.find("Target=\"") - 8) +
+        "\"><xades:SignedProperties Id=\"fake\"/></xades:QualifyingProperties></ds:Object>";
+    std::string fakeFirst = xades;
+    fakeFirst.insert(xades.rfind("<ds:Object", qualifying), fakeProperties);
+
+    struct Case {
+        const char* name;
+        std::string xml;
+        const char* indication;
+        const char* subIndication;
+        bool flagged;  // the scope says the signed content stands elsewhere
+    };
+    const Case cases[] = {
+        {"the signed Object moved into a wrapper, another in its place",
+         replaced(xml, object, other + "<ds:Object><Wrapper>" + object + "</Wrapper></ds:Object>"),
+         "TOTAL-PASSED", "", true},
+        {"a second Object with the signed Id", replaced(xml, object, object + otherWithSameId),
+         "TOTAL-FAILED", "FORMAT_FAILURE", false},
+        {"an unsigned Object beside the signed one", replaced(xml, object, object + other),
+         "TOTAL-PASSED", "", false},
+        {"an unsigned Manifest beside the signed Object",
+         replaced(xml, object,
+                  object +
+                      "<ds:Object><ds:Manifest><ds:Reference URI=\"#elsewhere\">"
+                      "<ds:DigestMethod Algorithm=\"http://www.w3.org/2001/04/xmlenc#sha256\"/>"
+                      "<ds:DigestValue>AA==</ds:DigestValue></ds:Reference></ds:Manifest>"
+                      "</ds:Object>"),
+         "TOTAL-PASSED", "", false},
+        {"signed properties that are not this signature's", fakeFirst, "TOTAL-FAILED",
+         "FORMAT_FAILURE", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.xml, xml);
+        const Validation v = validate(c.xml);
+        const json s = signatures(v).at(0);
+        EXPECT_EQ(s.at("indication"), c.indication) << v.report;
+        if (c.subIndication[0] == '\0') {
+            EXPECT_TRUE(s.at("subIndication").is_null()) << v.report;
+        } else {
+            EXPECT_EQ(s.at("subIndication"), c.subIndication) << v.report;
+        }
+        if (std::string(c.indication) != "TOTAL-PASSED") {
+            continue;
+        }
+        // Exactly the signed content: one reference, the carried file's, never the other.
+        ASSERT_EQ(s.at("scope").size(), 1u) << v.report;
+        const json& scope = s.at("scope")[0];
+        EXPECT_EQ(scope.at("type"), "FULL") << v.report;
+        EXPECT_EQ(scope.at("mimeType"), "text/plain");
+        EXPECT_EQ(scope.at("size"), 11);
+        EXPECT_EQ(!scope.at("flags").empty(), c.flagged) << v.report;
+    }
+}
+
 TEST_F(ValidationTest, BadOptionsAreRefusedBeforeAnyWork) {
     const auto file = scratch_.write("signed.xml", sign(options("sha256")));
     const auto policy = scratch_.write("policy.json", "{\"digests\": {\"sha1\": \"soon\"}}");

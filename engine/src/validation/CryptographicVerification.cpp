@@ -19,6 +19,9 @@ Conclusion verifyCryptography(const SignatureFacts& facts) {
         return conclusion;  // without a key nothing was verified; identification says why
     }
     for (const ReferenceFacts& reference : facts.references) {
+        for (const std::string& flag : reference.scope.flags) {
+            conclusion.warn(named(reference) + ": " + flag);
+        }
         if (!reference.found) {
             conclusion.undecided(SubIndication::SignedDataNotFound,
                                  named(reference) + " finds no data" +

@@ -56,7 +56,10 @@ void describeElement(const DOMElement& target, const std::string& id, const DOME
         }
         return;
     }
-    const bool object = xades::named(target, kSignatureNamespaceUri, "Object");
+    // The files this engine carries stand in Object elements of no namespace.
+    const bool object = xades::named(target, kSignatureNamespaceUri, "Object") ||
+                        (target.getNamespaceURI() == nullptr &&
+                         xercesc::XMLString::equals(target.getLocalName(), XmlText("Object")));
     const std::string encoding = xades::attribute(&target, "Encoding");
     if (object &&
         (encoding == "Base64" || encoding == "http://www.w3.org/2000/09/xmldsig#base64")) {
