@@ -80,11 +80,13 @@ _notar2() {
             ;;
         verify)
             case $option in
-                --password-file) _notar2_files; return ;;
+                --password-file | --policy | --report-output) _notar2_files; return ;;
                 --password-env) _notar2_words "$(compgen -e)"; return ;;
+                --report) _notar2_words "xml json"; return ;;
+                --at) return ;;
             esac
-            options="--check-crl --status-window --quiet -q --password-prompt --password-file
-                --password-env --help -h"
+            options="--check-crl --report --report-output --policy --at --status-window --quiet -q
+                --password-prompt --password-file --password-env --help -h"
             operand=files
             ;;
         store)
