@@ -226,6 +226,53 @@ TEST_F(CliTest, NothingWritableButTheDestination) {
     }
 }
 
+// The profile line and the validation's level agree, up to archive time-stamps, and every
+// signature of the document has its lines.
+TEST_F(CliTest, VerifyNamesEachSignaturesLevel) {
+    ASSERT_EQ(
+        notar2({"sign", "--xades=b", "-d", "sha256", "-o", "signed.xml", "-n", "0;X;", "doc.xml"})
+            .exitCode,
+        0);
+    const std::string signedEnd = "</xades:SignedProperties>";
+    std::string archived = scratch_.read("signed.xml");
+    ASSERT_NE(archived.find(signedEnd), std::string::npos);
+    archived.insert(
+        archived.find(signedEnd) + signedEnd.size(),
+        "<xades:UnsignedProperties><xades:UnsignedSignatureProperties><xades:CertificateValues/>"
+        "<xades141:ArchiveTimeStamp xmlns:xades141=\"http://uri.etsi.org/01903/v1.4.1#\"/>"
+        "</xades:UnsignedSignatureProperties></xades:UnsignedProperties>");
+    scratch_.write("archived.xml", archived);
+    const ProgramRun run = notar2({"verify", "archived.xml"});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(contains(run.output, "profile: XAdES B-LTA\n")) << run.output;
+    EXPECT_TRUE(contains(run.output, "(XAdES-B-LTA): TOTAL-PASSED\n")) << run.output;
+    EXPECT_TRUE(contains(run.output, "  Covers: the element /root/a (Id ")) << run.output;
+    EXPECT_TRUE(contains(run.output, "  Covers: the signed properties\n")) << run.output;
+
+    // The report on standard output, the other lines on standard error.
+    const SplitRun json = notar2Split(scratch_, {"verify", "--report", "json", "archived.xml"});
+    EXPECT_EQ(json.exitCode, 0) << json.err;
+    EXPECT_EQ(json.out.rfind("{", 0), 0u) << json.out;
+    EXPECT_TRUE(contains(json.out, "\"level\": \"XAdES-B-LTA\"")) << json.out;
+    EXPECT_TRUE(contains(json.err, "result: 1 (valid)")) << json.err;
+    const ProgramRun xml =
+        notar2({"verify", "--report=xml", "--report-output", "report.xml", "archived.xml"});
+    EXPECT_EQ(xml.exitCode, 0) << xml.output;
+    EXPECT_TRUE(contains(scratch_.read("report.xml"), "<ValidationReport ")) << xml.output;
+
+    for (const auto& [arguments, says] :
+         std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{"verify", "--report=pdf", "archived.xml"}, "--report takes xml or json"},
+             {{"verify", "--report-output=r.xml", "archived.xml"}, "needs --report"},
+             {{"verify", "--at=yesterday", "archived.xml"}, "is not a time"},
+             {{"verify", "--policy=absent.json", "archived.xml"}, "cannot be opened"},
+         }) {
+        const ProgramRun refused = notar2(arguments);
+        EXPECT_EQ(refused.exitCode, 2) << refused.output;
+        EXPECT_TRUE(contains(refused.output, says)) << refused.output;
+    }
+}
+
 TEST_F(CliTest, VerifyPrintsTheFourLines) {
     ASSERT_EQ(notar2({"sign", "-o", "signed.xml", "-n", "0;X;", "doc.xml"}).exitCode, 0);
     const ProgramRun run = notar2({"verify", "signed.xml"});

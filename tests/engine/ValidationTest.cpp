@@ -306,6 +306,44 @@ TEST_F(ValidationTest, WrappedContentIsToldApart) {
     }
 }
 
+// The level each signature's properties put it at, whether or not their data is used yet.
+TEST_F(ValidationTest, LevelsAreRecognisedByTheirProperties) {
+    const std::string xades = sign(options("sha256", "xades-b"));
+    ASSERT_FALSE(xades.empty());
+    const std::string signedEnd = "</xades:SignedProperties>";
+    ASSERT_NE(xades.find(signedEnd), std::string::npos);
+    const auto withUnsigned = [&](const std::string& properties) {
+        return replaced(
+            xades, signedEnd,
+            signedEnd + "<xades:UnsignedProperties><xades:UnsignedSignatureProperties>" +
+                properties + "</xades:UnsignedSignatureProperties></xades:UnsignedProperties>");
+    };
+    const std::string archive =
+        "<xades141:ArchiveTimeStamp xmlns:xades141=\"http://uri.etsi.org/01903/v1.4.1#\"/>";
+    const struct {
+        std::string xml;
+        const char* level;
+    } cases[] = {
+        {xades, "XAdES-B-B"},
+        {withUnsigned("<xades:CertificateValues/><xades:RevocationValues/>"), "XAdES-B-LT"},
+        {withUnsigned("<xades:CertificateValues/>" + archive), "XAdES-B-LTA"},
+        {withUnsigned("<xades:CompleteCertificateRefs/>"), "XAdES-C"},
+        {withUnsigned("<xades:CompleteCertificateRefs/><xades:SigAndRefsTimeStamp/>"), "XAdES-X"},
+        {withUnsigned("<xades:CompleteCertificateRefs/><xades:CertificateValues/>"), "XAdES-XL"},
+        {withUnsigned("<xades:CompleteCertificateRefs/><xades:CertificateValues/>" + archive),
+         "XAdES-A"},
+        {replaced(replaced(xades, "<xades:SigningTime>", "<xades:Note>"), "</xades:SigningTime>",
+                  "</xades:Note>"),
+         "XAdES-BES"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.level);
+        const Validation v = validate(c.xml);
+        const json s = signatures(v).at(0);
+        EXPECT_EQ(s.at("level"), c.level) << v.report;
+    }
+}
+
 TEST_F(ValidationTest, BadOptionsAreRefusedBeforeAnyWork) {
     const auto file = scratch_.write("signed.xml", sign(options("sha256")));
     const auto policy = scratch_.write("policy.json", "{\"digests\": {\"sha1\": \"soon\"}}");

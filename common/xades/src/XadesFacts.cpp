@@ -235,7 +235,12 @@ TimestampFacts timestampOf(const std::string& encapsulated) {
 
 }  // namespace
 
-std::string XadesFacts::profileName() const { return timestamp ? "XAdES B-T" : "XAdES B-B"; }
+std::string XadesFacts::profileName() const {
+    return archived         ? "XAdES B-LTA"
+           : validationData ? "XAdES B-LT"
+           : timestamp      ? "XAdES B-T"
+                            : "XAdES B-B";
+}
 
 std::optional<XadesFacts> readXadesFacts(const std::string& path) {
     XadesFactsReader reader;
@@ -256,6 +261,8 @@ std::optional<XadesFacts> XadesFactsReader::result() const {
     XadesFacts facts;
     facts.signingTime = texts->signingTime;
     facts.binding = bindingOf(*texts);
+    facts.validationData = texts->validationData;
+    facts.archived = texts->archiveTimestamp;
     if (texts->timestamp) {
         facts.timestamp = timestampOf(texts->encapsulatedTimestamp);
     }

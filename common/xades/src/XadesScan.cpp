@@ -12,6 +12,7 @@ using xercesc::XMLString;
 
 constexpr char16_t kDsig[] = u"http://www.w3.org/2000/09/xmldsig#";
 constexpr char16_t kXades[] = u"http://uri.etsi.org/01903/v1.3.2#";
+constexpr char16_t kXades141[] = u"http://uri.etsi.org/01903/v1.4.1#";
 constexpr char16_t kSignedPropertiesType[] = u"http://uri.etsi.org/01903#SignedProperties";
 // No text the facts need comes near this; a hostile document cannot make us hold more.
 constexpr std::size_t kTextLimit = 1 << 20;
@@ -65,8 +66,16 @@ void XadesHandler::startElement(const XMLCh* uri, const XMLCh* localName, const 
             capture(texts_.certDigestValue);
         }
     }
+    if (XMLString::equals(localName, u"ArchiveTimeStamp") &&
+        (xa || XMLString::equals(uri, kXades141))) {
+        texts_.archiveTimestamp = true;
+    }
     if (!xa) {
         return;
+    }
+    if (XMLString::equals(localName, u"CertificateValues") ||
+        XMLString::equals(localName, u"RevocationValues")) {
+        texts_.validationData = true;
     }
     if (XMLString::equals(localName, u"QualifyingProperties")) {
         qualifying_ = true;

@@ -17,6 +17,8 @@ struct XadesTexts {
     std::string issuerSerial;           // Base64 DER, empty when the xades:Cert has none
     bool timestamp = false;             // a xades:SignatureTimeStamp is present
     std::string encapsulatedTimestamp;  // its first token, Base64 DER
+    bool validationData = false;        // xades:CertificateValues or RevocationValues
+    bool archiveTimestamp = false;      // an ArchiveTimeStamp of either namespace
 
     // The ds:X509Certificate texts of ds:KeyInfo, Base64, in document order.
     std::vector<std::string> keyInfoCertificates;

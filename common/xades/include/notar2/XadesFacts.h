@@ -33,8 +33,11 @@ struct XadesFacts {
     std::string signingTime;  // as written; empty without xades:SigningTime
     Binding binding = Binding::NotNamed;
     std::optional<TimestampFacts> timestamp;  // the first xades:SignatureTimeStamp
+    bool validationData = false;              // certificate or revocation values carried
+    bool archived = false;                    // an archive time-stamp is present
 
-    // "XAdES B-T" with a signature time-stamp, else "XAdES B-B".
+    // "XAdES B-LTA" with an archive time-stamp, "XAdES B-LT" with validation data, "XAdES
+    // B-T" with a signature time-stamp, else "XAdES B-B".
     std::string profileName() const;
 };
 
