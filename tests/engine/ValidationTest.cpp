@@ -306,6 +306,33 @@ TEST_F(ValidationTest, WrappedContentIsToldApart) {
     }
 }
 
+// A signer's certificate carried among the certificate values instead of in KeyInfo is found
+// by what the signed properties name, in verification and validation alike.
+TEST_F(ValidationTest, TheSignerMayBeAmongTheCertificateValues) {
+    std::string xml = sign(options("sha256", "xades-b"));
+    const std::size_t keyInfo = xml.find("<ds:KeyInfo>");
+    const std::size_t keyInfoEnd = xml.find("</ds:KeyInfo>") + 13;
+    ASSERT_NE(keyInfo, std::string::npos);
+    const std::size_t certificate = xml.find("<ds:X509Certificate>", keyInfo) + 20;
+    const std::string der =
+        xml.substr(certificate, xml.find("</ds:X509Certificate>", certificate) - certificate);
+    xml.erase(keyInfo, keyInfoEnd - keyInfo);
+    const std::string signedEnd = "</xades:SignedProperties>";
+    xml = replaced(xml, signedEnd,
+                   signedEnd +
+                       "<xades:UnsignedProperties><xades:UnsignedSignatureProperties>"
+                       "<xades:CertificateValues><xades:EncapsulatedX509Certificate>" +
+                       der +
+                       "</xades:EncapsulatedX509Certificate></xades:CertificateValues>"
+                       "</xades:UnsignedSignatureProperties></xades:UnsignedProperties>");
+    const Validation v = validate(xml);
+    EXPECT_EQ(v.code, 1) << engine_.errorMessage();
+    EXPECT_EQ(v.status, "111X");
+    const json s = signatures(v).at(0);
+    EXPECT_EQ(s.at("indication"), "TOTAL-PASSED") << v.report;
+    EXPECT_EQ(s.at("level"), "XAdES-B-LT");
+}
+
 // The level each signature's properties put it at, whether or not their data is used yet.
 TEST_F(ValidationTest, LevelsAreRecognisedByTheirProperties) {
     const std::string xades = sign(options("sha256", "xades-b"));

@@ -173,13 +173,10 @@ Signer findSigner(DSIGSignature& signature, const DOMElement& signatureElement,
             }
         }
     }
-    if (signer.der.empty() && !signer.key && named != nullptr) {
-        for (const std::string& der : values) {
-            if (xades::namesCertificate(named, Bytes(der.begin(), der.end()))) {
-                signer.der = der;
-                signer.problem.clear();
-                break;
-            }
+    if (signer.der.empty() && !signer.key && xades) {
+        signer.der = xades->namedCertificateValue();
+        if (!signer.der.empty()) {
+            signer.problem.clear();
         }
     }
     return signer;

@@ -46,6 +46,8 @@
 #include "verify/ReferenceChecks.h"
 #include "verify/SignerCertificate.h"
 #include "verify/StreamedReferences.h"
+#include "xades/Digests.h"
+#include "xades/XadesProperties.h"
 #include "xades/XadesVerification.h"
 #include "xml/DocumentParser.h"
 #include "xml/IdAttributes.h"
@@ -201,6 +203,16 @@ int32_t verifyLoaded(DSIGSignature& signature, const DOMElement& signatureElemen
             keyInfo != nullptr
                 ? chooseSigner(signature, *keyInfo, xades ? xades->signingCertificate() : nullptr)
                 : SignerChoice{};
+        // A XAdES signature may carry its signer's certificate among its certificate values
+        // instead of in KeyInfo.
+        if (signer.certificate.empty() && !signer.key && xades) {
+            const auto properties = XadesProperties::find(signatureElement);
+            const std::string der = properties ? properties->namedCertificateValue() : "";
+            if (!der.empty()) {
+                signer = SignerChoice{};
+                signer.certificate = toBase64(Bytes(der.begin(), der.end()));
+            }
+        }
         if (signer.failure != 0) {
             return fail(signer.failure, signer.message);
         }

@@ -83,6 +83,17 @@ std::vector<std::string> XadesProperties::certificateValues() const {
     return ders;
 }
 
+std::string XadesProperties::namedCertificateValue() const {
+    const DOMElement* named = signingCertificate();
+    for (const std::string& der :
+         named != nullptr ? certificateValues() : std::vector<std::string>{}) {
+        if (xades::namesCertificate(named, Bytes(der.begin(), der.end()))) {
+            return der;
+        }
+    }
+    return {};
+}
+
 std::vector<const DOMElement*> XadesProperties::signatureTimestamps() const {
     return children(unsignedSignatureProperties(), kXadesNamespace, "SignatureTimeStamp");
 }

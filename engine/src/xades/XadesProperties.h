@@ -29,6 +29,9 @@ class XadesProperties {
     std::vector<std::string> mimeTypes() const;  // of the DataObjectFormats
     // DER of each certificate of xades:CertificateValues.
     std::vector<std::string> certificateValues() const;
+    // The certificate of CertificateValues that SigningCertificate(V2) names, DER; empty when
+    // none is named there.
+    std::string namedCertificateValue() const;
     std::vector<const xercesc::DOMElement*> signatureTimestamps() const;
     std::vector<const xercesc::DOMElement*> counterSignatures() const;  // their ds:Signature
 
