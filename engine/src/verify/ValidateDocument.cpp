@@ -60,8 +60,19 @@ int32_t validateDocument(const DocumentValidation& request, validation::Validati
     std::vector<validation::SignatureFacts> signatures;
     for (const FoundSignature& found : findSignatures(*parsed.document)) {
         checkProgress();
-        validation::SignatureFacts facts = readSignature(
-            *found.element, context, "signature-" + std::to_string(signatures.size() + 1));
+        const std::string fallbackId = "signature-" + std::to_string(signatures.size() + 1);
+        validation::SignatureFacts facts;
+        try {
+            facts = readSignature(*found.element, context, fallbackId);
+        } catch (const RequestCancelled&) {
+            throw;
+        } catch (...) {
+            // What the library could not read is a finding about this signature alone.
+            facts = validation::SignatureFacts{};
+            facts.id = fallbackId;
+            facts.path = elementPath(*found.element);
+            facts.formatProblems.push_back("The signature cannot be read.");
+        }
         if (found.counterSigned != nullptr) {
             // The parent was read before: its facts hold the Id it is known by.
             for (const auto& parent : signatures) {
