@@ -15,7 +15,7 @@ trap 'rm -rf "$work"' EXIT
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 notar2="$work/prefix/bin/notar2"
 for file in bin/notar2 include/Notar2.h include/Notar2COM.h include/notar2/com/ClassLoader.h \
-    include/notar2/com/Variant.h; do
+    include/notar2/com/Variant.h share/notar2/default-policy.json; do
     [ -e "$work/prefix/$file" ] || { echo "not installed: $file"; exit 1; }
 done
 ls "$work"/prefix/lib*/libnotar2.so "$work"/prefix/lib*/libnotar2certsvc.so \
@@ -37,7 +37,16 @@ cd "$work"
 printf 'installed and signed\n' > note.txt
 printf 'secret' > password
 "$notar2" sign -t enveloping --password-file password -o note.sig.xml note.txt
-"$notar2" verify --password-file password note.sig.xml | grep -q 'Signature is valid'
+# HMAC-SHA-1, the default, is no longer acceptable: undecided, exit status 3.
+status=0
+"$notar2" verify --password-file password note.sig.xml > verified.txt || status=$?
+[ "$status" -eq 3 ] && grep -q 'Signature is valid' verified.txt ||
+    { echo "verify answered $status:"; cat verified.txt; exit 1; }
+# The installed policy reads as the built-in one does.
+"$notar2" sign -t enveloping -d sha256 --password-file password -o note.sha256.xml note.txt
+"$notar2" verify --password-file password --policy "$work/prefix/share/notar2/default-policy.json" \
+    note.sha256.xml > verified.txt
+grep -q ': TOTAL-PASSED$' verified.txt
 # The installed automation server registers itself from where it was installed.
 "$work/prefix/bin/notar2-regsvr" "$work"/prefix/lib*/libnotar2com.so | grep -q '^registered '
 [ -d "$work/registry/CLSID" ] || { echo "automation server not registered"; exit 1; }
