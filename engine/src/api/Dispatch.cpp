@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "api/ResultCodes.h"
+#include "codes/ResultCodes.h"
 
 namespace notar2 {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "api/ResultCodes.h"
+#include "codes/ResultCodes.h"
 
 namespace notar2 {
 namespace {

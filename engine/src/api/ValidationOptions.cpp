@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "api/ResultCodes.h"
+#include "codes/ResultCodes.h"
 #include "policy/PolicyFile.h"
 #include "runtime/LastError.h"
 

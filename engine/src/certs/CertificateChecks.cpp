@@ -7,10 +7,10 @@
 #include <optional>
 #include <vector>
 
-#include "api/ResultCodes.h"
 #include "certs/CertFunctions.h"
 #include "certs/CurrentCertificate.h"
 #include "certs/IssuerLookup.h"
+#include "codes/ResultCodes.h"
 #include "crl/RevocationLists.h"
 #include "runtime/LastError.h"
 

@@ -1,6 +1,6 @@
 #include "certs/IssuerLookup.h"
 
-#include "api/ResultCodes.h"
+#include "codes/ResultCodes.h"
 #include "runtime/LastError.h"
 
 namespace notar2 {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "api/ResultCodes.h"
+#include "codes/ResultCodes.h"
 #include "crl/CacheFiles.h"
 #include "net/HttpClient.h"
 #include "runtime/LastError.h"

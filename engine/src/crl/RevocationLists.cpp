@@ -2,10 +2,10 @@
 
 #include <cctype>
 
-#include "api/ResultCodes.h"
 #include "certs/CertFunctions.h"
 #include "certs/CertificateStatus.h"
 #include "certs/IssuerLookup.h"
+#include "codes/ResultCodes.h"
 #include "crl/CacheFiles.h"
 #include "crl/Download.h"
 #include "runtime/LastError.h"

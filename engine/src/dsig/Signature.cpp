@@ -5,8 +5,8 @@
 #include <xsec/dsig/DSIGConstants.hpp>
 #include <xsec/dsig/DSIGKeyInfoX509.hpp>
 
-#include "api/ResultCodes.h"
 #include "c14n/CanonicalTransforms.h"
+#include "codes/ResultCodes.h"
 #include "dsig/Base64References.h"
 #include "dsig/EnvelopedTransforms.h"
 #include "dsig/UrlResolver.h"

@@ -7,11 +7,11 @@
 #include <cstring>
 #include <utility>
 
-#include "api/ResultCodes.h"
 #include "certs/CertFunctions.h"
 #include "certs/CertificateChecks.h"
 #include "certs/CertificateText.h"
 #include "certs/CurrentCertificate.h"
+#include "codes/ResultCodes.h"
 #include "dialogs/Dialogs.h"
 #include "keys/EcSigningKey.h"
 #include "keys/TokenEcKey.h"

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "api/ResultCodes.h"
+#include "codes/ResultCodes.h"
 
 namespace notar2 {
 namespace {

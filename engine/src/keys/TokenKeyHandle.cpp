@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "api/ResultCodes.h"
 #include "certs/CertFunctions.h"
+#include "codes/ResultCodes.h"
 #include "keys/TokenFailure.h"
 #include "runtime/Progress.h"
 

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "api/ResultCodes.h"
 #include "certs/CertFunctions.h"
+#include "codes/ResultCodes.h"
 #include "dialogs/Dialogs.h"
 #include "keys/TokenFailure.h"
 #include "runtime/LastError.h"

@@ -7,7 +7,7 @@
 #include <exception>
 #include <string>
 
-#include "api/ResultCodes.h"
+#include "codes/ResultCodes.h"
 #include "keys/TokenFailure.h"
 #include "runtime/LastError.h"
 #include "xml/XmlText.h"

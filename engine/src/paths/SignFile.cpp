@@ -2,7 +2,7 @@
 // bytes carried in Base64 inside the signature).
 #include <xsec/dsig/DSIGReference.hpp>
 
-#include "api/ResultCodes.h"
+#include "codes/ResultCodes.h"
 #include "dsig/Signature.h"
 #include "keys/SigningKey.h"
 #include "paths/CarriedObjects.h"

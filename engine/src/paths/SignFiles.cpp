@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "api/ResultCodes.h"
+#include "codes/ResultCodes.h"
 #include "dialogs/Dialogs.h"
 #include "dsig/Signature.h"
 #include "keys/SigningKey.h"

@@ -4,7 +4,7 @@
 
 #include <iostream>
 
-#include "api/ResultCodes.h"
+#include "codes/ResultCodes.h"
 #include "dsig/Signature.h"
 #include "keys/SigningKey.h"
 #include "paths/PathFailures.h"

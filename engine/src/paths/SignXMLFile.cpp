@@ -9,7 +9,7 @@
 #include <string>
 #include <system_error>
 
-#include "api/ResultCodes.h"
+#include "codes/ResultCodes.h"
 #include "dsig/Signature.h"
 #include "keys/SigningKey.h"
 #include "paths/FileContent.h"

@@ -1,8 +1,8 @@
 #include "paths/SigningPath.h"
 
 #include "api/EngineStrings.h"
-#include "api/ResultCodes.h"
 #include "certs/CertificateStatus.h"
+#include "codes/ResultCodes.h"
 #include "dialogs/Dialogs.h"
 #include "keys/SigningKey.h"
 #include "runtime/LastError.h"

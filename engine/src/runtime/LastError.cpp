@@ -1,6 +1,6 @@
 #include "runtime/LastError.h"
 
-#include "api/ResultCodes.h"
+#include "codes/ResultCodes.h"
 #include "runtime/Trace.h"
 
 namespace notar2 {

@@ -18,7 +18,7 @@
 #include <set>
 #include <vector>
 
-#include "api/ResultCodes.h"
+#include "codes/ResultCodes.h"
 #include "xades/Digests.h"
 #include "xades/OpenSslHandles.h"
 #include "xml/XmlText.h"

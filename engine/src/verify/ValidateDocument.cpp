@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "api/ResultCodes.h"
+#include "codes/ResultCodes.h"
 #include "paths/PathFailures.h"
 #include "runtime/LastError.h"
 #include "runtime/Progress.h"

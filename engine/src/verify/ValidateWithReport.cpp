@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "api/EngineStrings.h"
-#include "api/ResultCodes.h"
+#include "codes/ResultCodes.h"
 #include "reports/EtsiReportWriter.h"
 #include "reports/JsonReportWriter.h"
 #include "reports/SummaryWriter.h"

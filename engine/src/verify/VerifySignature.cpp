@@ -28,11 +28,11 @@
 #include <vector>
 
 #include "api/EngineStrings.h"
-#include "api/ResultCodes.h"
 #include "c14n/CanonicalTransforms.h"
 #include "certs/CertFunctions.h"
 #include "certs/CertificateChecks.h"
 #include "certs/CertificateStatus.h"
+#include "codes/ResultCodes.h"
 #include "dialogs/Dialogs.h"
 #include "dsig/AlgorithmHandlers.h"
 #include "dsig/Base64References.h"

@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "api/ResultCodes.h"
+#include "codes/ResultCodes.h"
 #include "dsig/Algorithms.h"
 #include "runtime/LastError.h"
 #include "xades/DataObjectTypes.h"

@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "api/ResultCodes.h"
+#include "codes/ResultCodes.h"
 #include "net/HttpClient.h"
 #include "xades/OpenSslHandles.h"
 #include "xades/TimestampAuthorityTrust.h"

@@ -8,28 +8,28 @@
 #include <ctime>
 #include <vector>
 
-#include "api/ResultCodes.h"
+#include "codes/ResultCodes.h"
 #include "runtime/LastError.h"
 #include "xades/Digests.h"
-#include "xades/XadesElements.h"
-#include "xades/XadesProperties.h"
 #include "xades/OpenSslHandles.h"
 #include "xades/SignatureValueText.h"
 #include "xades/TimestampAuthorityTrust.h"
 #include "xades/TimestampToken.h"
+#include "xades/XadesElements.h"
 #include "xades/XadesNames.h"
+#include "xades/XadesProperties.h"
 #include "xml/XmlText.h"
 
 namespace notar2 {
 namespace {
 
-using xercesc::DOMElement;
 using xades::attribute;
 using xades::child;
 using xades::children;
 using xades::namesCertificate;
 using xades::text;
 using xades::xadesChild;
+using xercesc::DOMElement;
 
 int32_t fail(int32_t code, const std::string& message) {
     recordError(code, message);
