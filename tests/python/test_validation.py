@@ -202,3 +202,25 @@ def test_an_engine_without_validation_says_so(scratch, signed):
     older = notar2.Engine(library=library)
     with pytest.raises(notar2.UnsupportedOptionError, match="validateWithOptions"):
         older.validate(signed)
+
+
+class _Stop(Exception):
+    pass
+
+
+def _raise(done, total, phase):
+    raise _Stop
+
+
+@pytest.mark.parametrize(
+    "progress, error",
+    [(lambda done, total, phase: True, notar2.CancelledError), (_raise, _Stop)],
+    ids=["a true answer", "an exception"],
+)
+def test_progress_cancels_a_validation(progress, error, engine, signed):
+    with pytest.raises(error):
+        engine.validate(signed, progress=progress)
+    seen = []
+    report = engine.validate(signed, progress=lambda *call: seen.append(call))
+    assert report.passed and seen
+    assert all(isinstance(phase, notar2.Phase) for _, _, phase in seen)
