@@ -272,7 +272,8 @@ def _validation_time(value):
 
 
 def _policy_file(value):
-    """The engine's policyFile for `policy`, a path; None for the built-in policy."""
+    """The engine's policyFile for `policy`, a path made absolute; None for the built-in
+    policy."""
     if value is None:
         return None
     if not isinstance(value, (str, bytes, os.PathLike)):
@@ -280,7 +281,8 @@ def _policy_file(value):
     path = os.fsencode(value)
     if b"\0" in path:
         raise ValueError("policy cannot contain a NUL character")
-    return path or None
+    # Absolute, as the document's name is: the XML report is asked for later.
+    return os.path.abspath(path) if path else None
 
 
 # Answers of validateWithOptions that refuse the request rather than judge the document:

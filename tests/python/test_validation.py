@@ -134,7 +134,7 @@ def policies(scratch):
 
 
 REFUSALS = [
-    # policy file, at, the engine's reason
+    # policy file, at, the engine's reason ("{dir}": the test's folder)
     ("missing.json", None, 'The policy file "{dir}/missing.json" cannot be opened.'),
     ("broken.json", None, "The policy is not JSON (line 1)."),
     (None, "2026-12-18T09:30:00", 'The validation time "2026-12-18T09:30:00" is not a time'),
@@ -144,9 +144,9 @@ REFUSALS = [
 @pytest.mark.parametrize("policy, at, reason", REFUSALS, ids=[row[2][:24] for row in REFUSALS])
 def test_a_refused_request_raises_with_the_engine_reason(policy, at, reason, engine, signed,
                                                          policies):
-    file = str(policies / policy) if policy else None
+    # A relative name, in the test's folder, reaches the engine made absolute.
     with pytest.raises(notar2.UnsupportedOptionError) as raised:
-        engine.validate(signed, policy=file, at=at)
+        engine.validate(signed, policy=policy, at=at)
     assert raised.value.code == -48
     assert raised.value.status is None
     assert reason.replace("{dir}", str(policies)) in raised.value.message
