@@ -2,9 +2,9 @@
 // through their own function tables rather than by name.
 //
 // Create a Notar by its ProgID "Notar2COM.Notar.1" (or "Notar2COM.Notar"), ask it for a Prop
-// with CreatePropObject, set cFileNames first and then the other properties, call Sign or
-// Verify, and read the returned Result.  Strings are BSTRs: a get hands out a new string the
-// caller frees with SysFreeString; a put copies its argument.
+// with CreatePropObject, set cFileNames first and then the other properties, call Sign,
+// Verify or (through INotar2) Validate, and read the returned Result.  Strings are BSTRs: a get
+// hands out a new string the caller frees with SysFreeString; a put copies its argument.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +40,12 @@ inline constexpr IID IID_IProp4 = {
 // IProp5 extends IProp4, which stays as it was published.
 inline constexpr IID IID_IProp5 = {
     0xCEADCA5A, 0xD88F, 0x4733, {0xB5, 0x5E, 0xF0, 0x38, 0x11, 0x7E, 0x26, 0xAB}};
+// IProp6 extends IProp5, which stays as it was published.
+inline constexpr IID IID_IProp6 = {
+    0x9A3023A7, 0x6BBB, 0x42DC, {0xBD, 0xA5, 0xF3, 0xF4, 0x4C, 0xDB, 0xD2, 0x13}};
+// INotar2 extends INotar, which stays as it was published.
+inline constexpr IID IID_INotar2 = {
+    0x9D641847, 0xB9E4, 0x4D42, {0x88, 0x72, 0xCD, 0x13, 0x63, 0x86, 0x8B, 0x8C}};
 inline constexpr IID IID_IResult = {
     0x7E3E0B58, 0x3466, 0x412F, {0x88, 0xE0, 0x4D, 0x41, 0x37, 0x18, 0x8B, 0x4F}};
 
@@ -127,6 +133,28 @@ class IProp5 : public IProp4 {
     ~IProp5() = default;
 };
 
+// The validation options, after IProp5's members in the function table; only Validate reads
+// them.  Putting cFileNames leaves them as they are.
+class IProp6 : public IProp5 {
+  public:
+    // The report Validate puts into Result.xml: "xml" (also the empty default) for an ETSI
+    // TS 119 102-2 ValidationReport, "json" for the same findings as JSON, "summary" for the
+    // lines a person reads; any letter case.  Another value gives -48.
+    virtual HRESULT get_ReportFormat(BSTR* pVal) = 0;
+    virtual HRESULT put_ReportFormat(BSTR newVal) = 0;
+    // The time to validate at, an xsd:dateTime with its zone ("2026-12-18T09:30:00Z"); empty
+    // for now.  Another text gives -48.
+    virtual HRESULT get_ValidationTime(BSTR* pVal) = 0;
+    virtual HRESULT put_ValidationTime(BSTR newVal) = 0;
+    // A validation policy file (JSON); empty for the built-in policy.  One that cannot be
+    // read gives -48.
+    virtual HRESULT get_PolicyFile(BSTR* pVal) = 0;
+    virtual HRESULT put_PolicyFile(BSTR newVal) = 0;
+
+  protected:
+    ~IProp6() = default;
+};
+
 // The answer: the fields of NOTAR_RESULT.  error is the engine's code, 1 on success.
 class IResult : public IDispatch {
   public:
@@ -156,4 +184,18 @@ class INotar : public IDispatch {
 
   protected:
     ~INotar() = default;
+};
+
+// Validate, after INotar's members in the function table.
+class INotar2 : public INotar {
+  public:
+    // Validates every signature of the document cFileNames names, through the engine's
+    // validateWithOptions and the Prop's IProp6 options (their defaults for a Prop without
+    // them).  Result.xml holds the report (empty for an XML report of a document without
+    // signatures); status and error are what Verify gives for the first signature.  S_FALSE
+    // with no Result when the engine or its function cannot be found, as Sign and Verify.
+    virtual HRESULT Validate(IProp* pProp, IResult** ppNotarResult) = 0;
+
+  protected:
+    ~INotar2() = default;
 };

@@ -30,8 +30,9 @@ const std::string serverFile = findModulePath();
 const std::string fallbackEngine =
     serverFile.substr(0, serverFile.rfind('/') + 1) + NOTAR2_LIBRARY_NAME;
 
-com::TypeInfoHolder notarInfo(LIBID_NOTAR2COMLib, kTypeLibraryMajor, kTypeLibraryMinor, IID_INotar);
-com::TypeInfoHolder propInfo(LIBID_NOTAR2COMLib, kTypeLibraryMajor, kTypeLibraryMinor, IID_IProp5);
+com::TypeInfoHolder notarInfo(LIBID_NOTAR2COMLib, kTypeLibraryMajor, kTypeLibraryMinor,
+                              IID_INotar2);
+com::TypeInfoHolder propInfo(LIBID_NOTAR2COMLib, kTypeLibraryMajor, kTypeLibraryMinor, IID_IProp6);
 com::TypeInfoHolder resultInfo(LIBID_NOTAR2COMLib, kTypeLibraryMajor, kTypeLibraryMinor,
                                IID_IResult);
 

@@ -11,6 +11,7 @@
 #include "Messages.h"
 #include "PropObject.h"
 #include "ResultObject.h"
+#include "ValidationOptions.h"
 #include "notar2/com/Bstr.h"
 #include "notar2/com/ComPtr.h"
 
@@ -18,7 +19,7 @@ namespace notar2::automation {
 namespace {
 
 // The engine's answer to one request, carried into a new Result.
-enum class Operation { Sign, Verify };
+enum class Operation { Sign, Verify, Validate };
 
 HRESULT missingFunction(const char* symbol) {
     showMessage(std::string("Can't find ") + symbol + "() function in Notar2.dll.");
@@ -36,6 +37,7 @@ HRESULT request(Operation operation, IProp* prop, IResult** out) {
         return hr;
     }
     const bool signing = operation == Operation::Sign;
+    const bool validating = operation == Operation::Validate;
     const std::optional<EngineLibrary> engine = EngineLibrary::load();
     if (!engine) {
         showMessage(signing ? "Can't find: \"" + engineFallbackPath() + "\"."
@@ -45,15 +47,17 @@ HRESULT request(Operation operation, IProp* prop, IResult** out) {
     try {
         // Options other than the defaults need signWithOptions.  A Prop of this server can be
         // cancelled, which needs the options as well; any other request without options goes
-        // to sign or verifySignature exactly as it always did.
+        // to sign or verifySignature exactly as it always did.  Validation has only the one
+        // function, with options.
         const EngineOptions options = signing ? EngineOptions::read(*prop) : EngineOptions::none();
-        const bool needsOptions = !options.isDefault();
+        const bool needsOptions = validating || !options.isDefault();
         const com::ComPtr<Prop> cancellable = Prop::ofServer(*prop);
-        const char* const optionedSymbol =
-            signing ? NOTAR2_SIGNWITHOPTIONS_SYMBOL : NOTAR2_VERIFYWITHOPTIONS_SYMBOL;
+        const char* const optionedSymbol = signing      ? NOTAR2_SIGNWITHOPTIONS_SYMBOL
+                                           : validating ? NOTAR2_VALIDATEWITHOPTIONS_SYMBOL
+                                                        : NOTAR2_VERIFYWITHOPTIONS_SYMBOL;
         const char* const plainSymbol = signing ? NOTAR2_SIGN_SYMBOL : NOTAR2_VERIFY_SYMBOL;
-        // signWithOptions and verifyWithOptions share their type, as sign and verifySignature
-        // do.
+        // signWithOptions, verifyWithOptions and validateWithOptions share their type, as sign
+        // and verifySignature do.
         const auto optioned = needsOptions || cancellable
                                   ? engine->function<NOTAR2_SIGNWITHOPTIONS_FN>(optionedSymbol)
                                   : nullptr;
@@ -65,6 +69,9 @@ HRESULT request(Operation operation, IProp* prop, IResult** out) {
         }
         const EngineRequest engineRequest = EngineRequest::read(*prop, signing);
         NOTAR_OPTIONS record = options.record();
+        const ValidationOptions validation =
+            validating ? ValidationOptions::read(*prop) : ValidationOptions::none();
+        validation.applyTo(record);
         if (cancellable) {
             watchCancel(record, cancellable->beginRequest());
         }
@@ -84,7 +91,7 @@ HRESULT request(Operation operation, IProp* prop, IResult** out) {
             }
             shown = {nullptr, refusedStatus.data(), kKeyRefusedBySign};
         }
-        putAnswer(shown, signing, *result);
+        putAnswer(shown, signing || validating, *result);
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }
@@ -104,6 +111,10 @@ HRESULT Notar::Sign(IProp* pProp, IResult** ppNotarResult) {
 
 HRESULT Notar::Verify(IProp* pProp, IResult** ppNotarResult) {
     return request(Operation::Verify, pProp, ppNotarResult);
+}
+
+HRESULT Notar::Validate(IProp* pProp, IResult** ppNotarResult) {
+    return request(Operation::Validate, pProp, ppNotarResult);
 }
 
 HRESULT Notar::CreatePropObject(IProp** ppNotarProp) {

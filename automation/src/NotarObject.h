@@ -1,5 +1,5 @@
-// Notar, the entry object: signs and verifies through the engine, which it loads for each
-// call and unloads after it, and makes Prop objects.
+// Notar, the entry object: signs, verifies and validates through the engine, which it loads
+// for each call and unloads after it, and makes Prop objects.
 #pragma once
 
 #include "Module.h"
@@ -8,7 +8,7 @@
 
 namespace notar2::automation {
 
-class Notar final : public com::DispatchImpl<INotar> {
+class Notar final : public com::DispatchImpl<INotar2, IID_INotar> {
   public:
     // A new Notar with one reference for the caller; E_OUTOFMEMORY when it cannot be made.
     static HRESULT create(Notar** out) noexcept;
@@ -17,6 +17,7 @@ class Notar final : public com::DispatchImpl<INotar> {
     HRESULT CreatePropObject(IProp** ppNotarProp) override;
     HRESULT Verify(IProp* pProp, IResult** ppNotarResult) override;
     HRESULT get_Version(BSTR* pVal) override;
+    HRESULT Validate(IProp* pProp, IResult** ppNotarResult) override;
 
   private:
     Notar() noexcept : DispatchImpl(notarTypeInfo()) {}

@@ -15,8 +15,8 @@ com::ComPtr<Prop> Prop::ofServer(IProp& prop) noexcept {
     void* found = nullptr;
     com::ComPtr<Prop> own;
     if (SUCCEEDED(prop.QueryInterface(IID_ServerProp, &found)) && found != nullptr) {
-        // Answered with the IProp5 of a Prop, and its reference.
-        own.attach(static_cast<Prop*>(static_cast<IProp5*>(found)));
+        // Answered with the IProp6 of a Prop, and its reference.
+        own.attach(static_cast<Prop*>(static_cast<IProp6*>(found)));
     }
     return own;
 }
@@ -83,5 +83,12 @@ HRESULT Prop::get_TimestampUrl(BSTR* pVal) { return getString(timestampUrl_, pVa
 HRESULT Prop::put_TimestampUrl(BSTR newVal) { return putString(timestampUrl_, newVal); }
 HRESULT Prop::get_SignatureScheme(BSTR* pVal) { return getString(signatureScheme_, pVal); }
 HRESULT Prop::put_SignatureScheme(BSTR newVal) { return putString(signatureScheme_, newVal); }
+
+HRESULT Prop::get_ReportFormat(BSTR* pVal) { return getString(reportFormat_, pVal); }
+HRESULT Prop::put_ReportFormat(BSTR newVal) { return putString(reportFormat_, newVal); }
+HRESULT Prop::get_ValidationTime(BSTR* pVal) { return getString(validationTime_, pVal); }
+HRESULT Prop::put_ValidationTime(BSTR newVal) { return putString(validationTime_, newVal); }
+HRESULT Prop::get_PolicyFile(BSTR* pVal) { return getString(policyFile_, pVal); }
+HRESULT Prop::put_PolicyFile(BSTR newVal) { return putString(policyFile_, newVal); }
 
 }  // namespace notar2::automation

@@ -1,6 +1,6 @@
 // Prop, the request: the eight values of NOTAR_PROP as properties (IProp), the signing
 // options (IProp2: the digest; IProp3: the XAdES profile and time-stamping authority; IProp5:
-// the signature scheme), and Cancel (IProp4).
+// the signature scheme), Cancel (IProp4) and the validation options (IProp6).
 #pragma once
 
 #include <atomic>
@@ -17,8 +17,8 @@ namespace notar2::automation {
 inline constexpr IID IID_ServerProp = {
     0x37F45819, 0xC17D, 0x4BF7, {0x9A, 0xBC, 0x07, 0x58, 0x7C, 0x72, 0x90, 0x35}};
 
-class Prop final : public com::DispatchImpl<IProp5, IID_IProp, IID_IProp2, IID_IProp3, IID_IProp4,
-                                            IID_ServerProp> {
+class Prop final : public com::DispatchImpl<IProp6, IID_IProp, IID_IProp2, IID_IProp3, IID_IProp4,
+                                            IID_IProp5, IID_ServerProp> {
   public:
     // A new Prop with one reference for the caller; E_OUTOFMEMORY when it cannot be made.
     static HRESULT create(Prop** out) noexcept;
@@ -59,6 +59,12 @@ class Prop final : public com::DispatchImpl<IProp5, IID_IProp, IID_IProp2, IID_I
     HRESULT put_TimestampUrl(BSTR newVal) override;
     HRESULT get_SignatureScheme(BSTR* pVal) override;
     HRESULT put_SignatureScheme(BSTR newVal) override;
+    HRESULT get_ReportFormat(BSTR* pVal) override;
+    HRESULT put_ReportFormat(BSTR newVal) override;
+    HRESULT get_ValidationTime(BSTR* pVal) override;
+    HRESULT put_ValidationTime(BSTR newVal) override;
+    HRESULT get_PolicyFile(BSTR* pVal) override;
+    HRESULT put_PolicyFile(BSTR newVal) override;
 
     // Safe from any thread while a request runs on another.
     HRESULT Cancel() override;
@@ -80,6 +86,9 @@ class Prop final : public com::DispatchImpl<IProp5, IID_IProp, IID_IProp2, IID_I
     com::Bstr profile_;
     com::Bstr timestampUrl_;
     com::Bstr signatureScheme_;
+    com::Bstr reportFormat_;
+    com::Bstr validationTime_;
+    com::Bstr policyFile_;
     std::atomic<bool> cancelled_{false};
 };
 

@@ -41,6 +41,20 @@ constexpr MemberDescription kNotarMembers[] = {
      invoker<&INotar::get_Version>},
 };
 
+// INotar's members in their places, then Validate.
+constexpr MemberDescription kNotar2Members[] = {
+    {"Sign", 1, MemberKind::Method, "method Sign", kRequestParams, VT_DISPATCH,
+     invoker<&INotar::Sign>},
+    {"CreatePropObject", 2, MemberKind::Method, "method CreatePropObject", kCreatePropParams,
+     VT_DISPATCH, invoker<&INotar::CreatePropObject>},
+    {"Verify", 3, MemberKind::Method, "method Verify", kRequestParams, VT_DISPATCH,
+     invoker<&INotar::Verify>},
+    {"Version", 4, MemberKind::PropertyGet, "property Version", kBstrGet, VT_BSTR,
+     invoker<&INotar::get_Version>},
+    {"Validate", 5, MemberKind::Method, "method Validate", kRequestParams, VT_DISPATCH,
+     invoker<&INotar2::Validate>},
+};
+
 #define NOTAR2_PROPERTY(Interface, name, id, kind, vt)                                 \
     {#name,        id, MemberKind::PropertyGet,        "property " #name,              \
      k##kind##Get, vt, invoker<&Interface::get_##name>},                               \
@@ -94,6 +108,19 @@ constexpr MemberDescription kProp5Members[] = {
     NOTAR2_PROPERTY(IProp5, SignatureScheme, 13, Bstr, VT_BSTR),
 };
 
+// IProp5's members in their places, then the validation options.
+constexpr MemberDescription kProp6Members[] = {
+    NOTAR2_PROP_MEMBERS,
+    NOTAR2_PROPERTY(IProp2, DigestAlgorithm, 9, Bstr, VT_BSTR),
+    NOTAR2_PROPERTY(IProp3, Profile, 10, Bstr, VT_BSTR),
+    NOTAR2_PROPERTY(IProp3, TimestampUrl, 11, Bstr, VT_BSTR),
+    {"Cancel", 12, MemberKind::Method, "method Cancel", {}, VT_EMPTY, invoker<&IProp4::Cancel>},
+    NOTAR2_PROPERTY(IProp5, SignatureScheme, 13, Bstr, VT_BSTR),
+    NOTAR2_PROPERTY(IProp6, ReportFormat, 14, Bstr, VT_BSTR),
+    NOTAR2_PROPERTY(IProp6, ValidationTime, 15, Bstr, VT_BSTR),
+    NOTAR2_PROPERTY(IProp6, PolicyFile, 16, Bstr, VT_BSTR),
+};
+
 #undef NOTAR2_PROP_MEMBERS
 
 constexpr MemberDescription kResultMembers[] = {
@@ -106,17 +133,19 @@ constexpr MemberDescription kResultMembers[] = {
 
 constexpr InterfaceDescription kInterfaces[] = {
     {"INotar", IID_INotar, true, "INotar Interface", kNotarMembers},
+    {"INotar2", IID_INotar2, true, "INotar2 Interface", kNotar2Members},
     {"IProp", IID_IProp, true, "IProp Interface", kPropMembers},
     {"IProp2", IID_IProp2, true, "IProp2 Interface", kProp2Members},
     {"IProp3", IID_IProp3, true, "IProp3 Interface", kProp3Members},
     {"IProp4", IID_IProp4, true, "IProp4 Interface", kProp4Members},
     {"IProp5", IID_IProp5, true, "IProp5 Interface", kProp5Members},
+    {"IProp6", IID_IProp6, true, "IProp6 Interface", kProp6Members},
     {"IResult", IID_IResult, true, "IResult Interface", kResultMembers},
 };
 
 constexpr CoClassDescription kClasses[] = {
-    {"Notar", CLSID_Notar, "Notar Class", IID_INotar},
-    {"Prop", CLSID_Prop, "Prop Class", IID_IProp5},
+    {"Notar", CLSID_Notar, "Notar Class", IID_INotar2},
+    {"Prop", CLSID_Prop, "Prop Class", IID_IProp6},
     {"Result", CLSID_Result, "Result Class", IID_IResult},
 };
 

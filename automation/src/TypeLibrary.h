@@ -1,6 +1,6 @@
 // The type library NOTAR2COMLib that the server carries and registers: the dual interfaces
-// with their members in function-table order (IProp2 to IProp5 repeating their bases' members
-// before their own), and the three classes.
+// with their members in function-table order (INotar2 and IProp2 to IProp6 repeating their
+// bases' members before their own), and the three classes.
 #pragma once
 
 #include "notar2/com/TypeLib.h"

@@ -13,6 +13,7 @@ SIGN_SYMBOL = "sign"
 SIGNWITHOPTIONS_SYMBOL = "signWithOptions"
 VERIFY_SYMBOL = "verifySignature"
 VERIFYWITHOPTIONS_SYMBOL = "verifyWithOptions"
+VALIDATEWITHOPTIONS_SYMBOL = "validateWithOptions"
 FREESTRING_SYMBOL = "FreeString"
 GETVERSION_SYMBOL = "getVersion"
 # getErrorMsg has C++ linkage.
@@ -30,8 +31,8 @@ PHASE_FETCHING = 6
 PROGRESS_FN = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_uint64, ctypes.c_uint64,
                                ctypes.c_int)
 
-# The exports every engine has; signWithOptions and verifyWithOptions came later and are
-# looked up when used.
+# The exports every engine has; signWithOptions, verifyWithOptions and validateWithOptions
+# came later and are looked up when used.
 SYMBOLS = (SIGN_SYMBOL, VERIFY_SYMBOL, FREESTRING_SYMBOL, GETVERSION_SYMBOL, GETERRORMSG_SYMBOL)
 
 
@@ -51,10 +52,10 @@ class NOTAR_PROP(ctypes.Structure):
 
 
 class NOTAR_OPTIONS(ctypes.Structure):
-    """Options of signWithOptions and verifyWithOptions.  cbSize tells the engine how much of
-    the record the caller filled: the smallest version that holds the fields set, so that
-    engines that know only an older version take what they always took.  Fields left unset
-    are zero, which the engine reads as their defaults."""
+    """Options of signWithOptions, verifyWithOptions and validateWithOptions.  cbSize tells
+    the engine how much of the record the caller filled: the smallest version that holds the
+    fields set, so that engines that know only an older version take what they always took.
+    Fields left unset are zero, which the engine reads as their defaults."""
 
     _fields_ = [
         ("cbSize", ctypes.c_uint32),
@@ -67,11 +68,21 @@ class NOTAR_OPTIONS(ctypes.Structure):
         ("progressContext", ctypes.c_void_p),
         # Version 4
         ("signatureScheme", ctypes.c_char_p),
+        # Version 5, read by validateWithOptions only
+        ("reportFormat", ctypes.c_char_p),
+        ("validationTime", ctypes.c_char_p),
+        ("policyFile", ctypes.c_char_p),
     ]
 
     def __init__(self, **fields):
         super().__init__(**fields)
-        if self.signatureScheme is not None:
+        if (
+            self.reportFormat is not None
+            or self.validationTime is not None
+            or self.policyFile is not None
+        ):
+            self.cbSize = OPTIONS_V5_SIZE
+        elif self.signatureScheme is not None:
             self.cbSize = OPTIONS_V4_SIZE
         elif self.progress or self.progressContext is not None:
             self.cbSize = OPTIONS_V3_SIZE
@@ -85,6 +96,7 @@ OPTIONS_V1_SIZE = NOTAR_OPTIONS.digestAlgorithm.offset + ctypes.sizeof(ctypes.c_
 OPTIONS_V2_SIZE = NOTAR_OPTIONS.timestampUrl.offset + ctypes.sizeof(ctypes.c_char_p)
 OPTIONS_V3_SIZE = NOTAR_OPTIONS.progressContext.offset + ctypes.sizeof(ctypes.c_void_p)
 OPTIONS_V4_SIZE = NOTAR_OPTIONS.signatureScheme.offset + ctypes.sizeof(ctypes.c_char_p)
+OPTIONS_V5_SIZE = NOTAR_OPTIONS.policyFile.offset + ctypes.sizeof(ctypes.c_char_p)
 
 
 class NOTAR_RESULT(ctypes.Structure):
@@ -99,8 +111,9 @@ class NOTAR_RESULT(ctypes.Structure):
 
 
 class EngineFunctions:
-    """The exports of a loaded libnotar2.so, with their prototypes.  ``sign_with_options`` and
-    ``verify_with_options`` are None for an engine that lacks them."""
+    """The exports of a loaded libnotar2.so, with their prototypes.  ``sign_with_options``,
+    ``verify_with_options`` and ``validate_with_options`` are None for an engine that lacks
+    them."""
 
     def __init__(self, library):
         self.sign = library[SIGN_SYMBOL]
@@ -123,6 +136,13 @@ class EngineFunctions:
         else:
             self.verify_with_options.argtypes = [NOTAR_PROP, ctypes.POINTER(NOTAR_OPTIONS)]
             self.verify_with_options.restype = NOTAR_RESULT
+        try:
+            self.validate_with_options = library[VALIDATEWITHOPTIONS_SYMBOL]
+        except AttributeError:
+            self.validate_with_options = None
+        else:
+            self.validate_with_options.argtypes = [NOTAR_PROP, ctypes.POINTER(NOTAR_OPTIONS)]
+            self.validate_with_options.restype = NOTAR_RESULT
         self.free_string = library[FREESTRING_SYMBOL]
         self.free_string.argtypes = [ctypes.c_void_p]
         self.free_string.restype = None

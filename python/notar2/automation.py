@@ -352,9 +352,9 @@ class _Member:
 def _raise_for(hresult, value, what):
     _check(hresult, what)
     if hresult == S_FALSE and value is None:
-        # Sign and Verify say S_FALSE when the server could not load the engine.
-        raise AutomationError(S_FALSE, f"{what} returned no object (for Sign and Verify: the "
-                              "server could not load the engine)")
+        # Sign, Verify and Validate say S_FALSE when the server could not load the engine.
+        raise AutomationError(S_FALSE, f"{what} returned no object (for Sign, Verify and "
+                              "Validate: the server could not load the engine)")
 
 
 def _create(progid):

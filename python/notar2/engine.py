@@ -1,7 +1,8 @@
-"""notar2.Engine: signing and verifying through libnotar2.so's C interface."""
+"""notar2.Engine: signing, verifying and validating through libnotar2.so's C interface."""
 
 import ctypes
 import dataclasses
+import datetime
 import enum
 import os
 import threading
@@ -9,6 +10,7 @@ import threading
 from . import _capi, _library
 from .codes import SUCCESS, is_certificate_check_code, result_text
 from .errors import EngineNotFoundError, UnsupportedOptionError, error_for
+from .report import Report
 
 # The engine keeps its last failure's message process-wide, so the call and the reading of its
 # message happen under one lock: the message then belongs to that call.  The engine also takes
@@ -254,6 +256,41 @@ def _scheme(value):
     return name.encode("utf-8", "surrogateescape")
 
 
+def _validation_time(value):
+    """The engine's xsd:dateTime for `at`: an aware datetime in UTC, or a text passed as it is
+    (the engine refuses one without its zone)."""
+    if value is None:
+        return None
+    if isinstance(value, datetime.datetime):
+        if value.tzinfo is None or value.utcoffset() is None:
+            raise ValueError("at must be an aware datetime: a naive one names no moment")
+        moment = value.astimezone(datetime.timezone.utc)
+        return moment.strftime("%Y-%m-%dT%H:%M:%SZ").encode("ascii")
+    if isinstance(value, str):
+        return _text(value, "at") or None
+    raise TypeError(f"at must be a datetime or a str, not {type(value).__name__}")
+
+
+def _policy_file(value):
+    """The engine's policyFile for `policy`, a path made absolute; None for the built-in
+    policy."""
+    if value is None:
+        return None
+    if not isinstance(value, (str, bytes, os.PathLike)):
+        raise TypeError(f"policy must be a str or an os.PathLike, not {type(value).__name__}")
+    path = os.fsencode(value)
+    if b"\0" in path:
+        raise ValueError("policy cannot contain a NUL character")
+    # Absolute, as the document's name is: the XML report is asked for later.
+    return os.path.abspath(path) if path else None
+
+
+# Answers of validateWithOptions that refuse the request rather than judge the document:
+# nothing could be validated, or the caller must change the request.  Every other answer that
+# carries a report is a finding (a broken signature included) and comes back as a Report.
+_VALIDATION_REFUSALS = frozenset({0, -1, -7, -8, -43, -44, -45, -46, -47, -48, -64})
+
+
 def _sig_type(value):
     if isinstance(value, bool) or not isinstance(value, int):
         raise TypeError(f"sig_type must be a SigType or an int, not {type(value).__name__}")
@@ -407,6 +444,96 @@ class Engine:
         return self._request(
             self._functions.verify_with_options, prop, ctypes.byref(options), progress=reporter
         )
+
+    def validate(
+        self,
+        file_name,
+        *,
+        policy=None,
+        at=None,
+        show_dialog=False,
+        check_crl=False,
+        hmac_password=None,
+        progress=None,
+    ):
+        """Validates every signature of the document `file_name`, as a receiver decides whether
+        to accept it.
+
+        ``policy`` names a validation policy file (JSON); None validates under the built-in
+        policy.  ``at`` is the time to validate at, an aware datetime or an xsd:dateTime text
+        with its zone ("2026-12-18T09:30:00Z"); None validates now.  ``check_crl`` adds the
+        revocation checks, ``hmac_password`` is the key of an HMAC signature and ``progress``
+        is called as verify() calls it.
+
+        Returns a Report: a signature that failed or could not be decided is a finding, not an
+        error, and the Report's ``code`` and ``status`` are verify()'s for the first
+        signature.  Raises UnsupportedOptionError for a policy file that cannot be read or a
+        time that is not one (the engine's reason in its ``message``), and for an engine
+        without validateWithOptions; DocumentError for a document that cannot be read or
+        parsed; PasswordMissingError for an HMAC signature without its password;
+        CancelledError as verify() does.
+        """
+        if isinstance(file_name, (list, tuple)):
+            raise TypeError("validate takes one signature document")
+        fields = {
+            "cFileNames": _text(file_list(file_name), "file_name"),
+            "sigType": _capi.SIG_TYPE_DETACHED,
+            "bShowDlg": 1 if show_dialog else 0,
+            "bCheckCRL": 1 if check_crl else 0,
+            "hmacPassword": _text(hmac_password, "hmac_password"),
+        }
+        policy_file = _policy_file(policy)
+        when = _validation_time(at)
+        reporter = _Progress(progress) if progress is not None else None
+        if self._functions.validate_with_options is None:
+            raise UnsupportedOptionError(
+                -48,
+                f"{self.library_path} has no {_capi.VALIDATEWITHOPTIONS_SYMBOL}(): "
+                "it verifies signatures but cannot validate them",
+            )
+        prop = _capi.NOTAR_PROP(**fields)
+        options = _capi.NOTAR_OPTIONS(reportFormat=b"json", validationTime=when,
+                                      policyFile=policy_file)
+        if reporter is not None:
+            options.progress = reporter.function
+        try:
+            text, status, code, message = self._validation(prop, options)
+        finally:
+            if reporter is not None and reporter.raised is not None:
+                raised, reporter.raised = reporter.raised, None
+                raise raised from None
+
+        def xml_at(moment):
+            # The same request but for the format, with no progress to report.
+            xml_options = _capi.NOTAR_OPTIONS(
+                reportFormat=b"xml", validationTime=_validation_time(moment), policyFile=policy_file
+            )
+            return self._validation(prop, xml_options, raw=True)[0]
+
+        return Report(text, status, code, message, xml_at)
+
+    def _validation(self, prop, options, *, raw=False):
+        """One validateWithOptions call: (report, status, code, message), the report as text
+        or, with `raw`, as the engine's bytes (None for an XML report of no signature).
+        Raises for a refusal."""
+        with _call_lock:
+            answer = self._functions.validate_with_options(prop, ctypes.byref(options))
+            try:
+                report = ctypes.string_at(answer.xml) if answer.xml else None
+                status = ctypes.string_at(answer.status) if answer.status else b""
+            finally:
+                self._functions.free_string(answer.xml)
+                self._functions.free_string(answer.status)
+            code = answer.error
+            # The engine forgets earlier failures when a validation starts, so its message is
+            # this call's, a refusal's reason included.
+            message = self._error_message() if code != SUCCESS else ""
+        status = status.decode("ascii", "replace")
+        if code in _VALIDATION_REFUSALS or (report is None and not raw):
+            raise error_for(code, message, status or None)
+        if not raw:
+            report = report.decode("utf-8")
+        return report, status, code, message
 
     def _report_to(self, reporter, options):
         """Sets `reporter` as the progress callback of `options`; an engine that has no

@@ -1,8 +1,8 @@
 // A client of the automation server written the way the wizard's C++ automation sample is:
-// create Notar by ProgID, ask it for a Prop, put the properties by name, call "sign" or
-// "verify" by name and read error, status and xml from the Result.
+// create Notar by ProgID, ask it for a Prop, put the properties by name, call "sign",
+// "verify" or "validate" by name and read error, status and xml from the Result.
 //
-//   notar2_automation_sample sign|verify FILES [--paths P] [--type N] [--show] [--crl]
+//   notar2_automation_sample sign|verify|validate FILES [--paths P] [--type N] [--show] [--crl]
 //                            [--password-env NAME] [--digest NAME] [--out FILE]
 //   notar2_automation_sample version
 //
@@ -45,7 +45,8 @@ bool parse(int argc, char** argv, Options& options) {
     if (options.operation == "version") {
         return argc == 2;
     }
-    if (argc < 3 || (options.operation != "sign" && options.operation != "verify")) {
+    if (argc < 3 || (options.operation != "sign" && options.operation != "verify" &&
+                     options.operation != "validate")) {
         return false;
     }
     options.files = argv[2];
@@ -133,7 +134,10 @@ int run(const Options& options) {
     }
 
     Variant resultValue;
-    hr = notar.call(options.operation == "sign" ? u"sign" : u"verify", {&propValue}, resultValue);
+    const char16_t* const method = options.operation == "sign"       ? u"sign"
+                                   : options.operation == "validate" ? u"validate"
+                                                                     : u"verify";
+    hr = notar.call(method, {&propValue}, resultValue);
     if (FAILED(hr)) {
         return report(options.operation.c_str(), hr);
     }
@@ -161,7 +165,7 @@ int run(const Options& options) {
 int main(int argc, char** argv) {
     Options options;
     if (!parse(argc, argv, options)) {
-        std::fprintf(stderr, "usage: %s sign|verify FILES [options] | version\n", argv[0]);
+        std::fprintf(stderr, "usage: %s sign|verify|validate FILES [options] | version\n", argv[0]);
         return 1;
     }
     CoInitialize(nullptr);

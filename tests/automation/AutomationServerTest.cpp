@@ -150,8 +150,8 @@ TEST_F(AutomationServerTest, RegistersEachClassOnceAndRemovesItAgain) {
     }
     EXPECT_EQ(com::RegEnumKeys("TypeLib\\{269385D6-5E42-41C8-98FB-44B449C09C81}"),
               std::vector<std::string>{"1.0"});
-    // INotar, IProp, IProp2, IProp3, IProp4, IProp5 and IResult.
-    EXPECT_EQ(com::RegEnumKeys("Interface").size(), 7u);
+    // INotar, INotar2, IProp, IProp2, IProp3, IProp4, IProp5, IProp6 and IResult.
+    EXPECT_EQ(com::RegEnumKeys("Interface").size(), 9u);
     EXPECT_EQ(com::RegQueryValue("Interface\\{DF6D8A23-E51D-4E25-BCE5-B2812D593310}", ""),
               "IProp2");
     EXPECT_EQ(com::RegQueryValue("Interface\\{0ED28973-9F16-4DC6-B3A4-9E33EECF2865}", ""),
@@ -160,6 +160,10 @@ TEST_F(AutomationServerTest, RegistersEachClassOnceAndRemovesItAgain) {
               "IProp4");
     EXPECT_EQ(com::RegQueryValue("Interface\\{CEADCA5A-D88F-4733-B55E-F038117E26AB}", ""),
               "IProp5");
+    EXPECT_EQ(com::RegQueryValue("Interface\\{9A3023A7-6BBB-42DC-BDA5-F3F44CDBD213}", ""),
+              "IProp6");
+    EXPECT_EQ(com::RegQueryValue("Interface\\{9D641847-B9E4-4D42-8872-CD1363868B8C}", ""),
+              "INotar2");
 
     const ProgramRun removed = runProgram({NOTAR2_REGSVR, "-u", NOTAR2_SERVER});
     EXPECT_EQ(removed.exitCode, 0) << removed.output;
@@ -397,6 +401,54 @@ TEST_F(AutomationServerTest, SignsWithTheSignatureSchemeItIsGiven) {
     }
 }
 
+// Validate, reached by name with the options of IProp6: each report format, the validation
+// time and the policy file reach the engine; status and error are Verify's, and the engine's
+// refusals come back in the Result with neither report nor status.
+TEST_F(AutomationServerTest, ValidatesWithTheOptionsItIsGiven) {
+    Variant prop = newProp(path("order.xml"));
+    ScriptDriver request(prop);
+    ASSERT_EQ(request.put(u"xmlNodePaths", text("X;")), S_OK);
+    ASSERT_EQ(request.put(u"sigType", number(1)), S_OK);
+    ASSERT_EQ(request.put(u"DigestAlgorithm", text("sha256")), S_OK);
+    const Answer signature = run(u"Sign", prop);
+    ASSERT_EQ(signature.error, "1") << signature.status;
+    const std::string signedFile = scratch_.write("signed.xml", signature.xml).string();
+    scratch_.write("broken.json", "{ not json");
+    const Answer verified = run(u"Verify", newProp(signedFile));
+    ASSERT_EQ(verified.error, "1");
+
+    const struct {
+        const char16_t* property;  // the option set, by a name of any case
+        std::string value;
+        const char* error;
+        const char* report;  // what the report holds; null when refused
+    } kCases[] = {
+        {u"ReportFormat", "", "1", "<ValidationReport xmlns=\"http://uri.etsi.org/19102/v1.4.1#\""},
+        {u"reportformat", "JSON", "1", "\"indication\": \"TOTAL-PASSED\""},
+        {u"ReportFormat", "summary", "1", "TOTAL-PASSED"},
+        {u"ValidationTime", "2026-12-18T09:30:00+01:00", "1", "ValidationReport"},
+        {u"ReportFormat", "pdf", "-48", nullptr},
+        {u"ValidationTime", "yesterday", "-48", nullptr},
+        {u"PolicyFile", path("broken.json"), "-48", nullptr},
+        {u"policyFile", path("missing.json"), "-48", nullptr},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.value);
+        Variant check = newProp(signedFile);
+        ASSERT_EQ(ScriptDriver(check).put(c.property, text(c.value)), S_OK);
+        const Answer answer = run(u"validate", check);
+        EXPECT_EQ(answer.hr, S_OK);
+        ASSERT_EQ(answer.error, c.error) << answer.xml;
+        if (c.report == nullptr) {
+            EXPECT_EQ(answer.status, "");
+            EXPECT_EQ(answer.xml, "");
+            continue;
+        }
+        EXPECT_EQ(answer.status, verified.status);
+        EXPECT_NE(answer.xml.find(c.report), std::string::npos) << answer.xml;
+    }
+}
+
 // Profile and TimestampUrl, reached by name: a XAdES B-T signature over a loopback
 // time-stamping authority that xmlsec1 and `openssl ts -verify` accept, and the engine's
 // refusals of what cannot be signed.
@@ -562,6 +614,34 @@ TEST_F(AutomationServerTest, PublishedFunctionTablesStayAsTheyWere) {
     ASSERT_EQ(scheme->GetIDsOfNames(GUID_NULL, schemeName, 1, 0, &schemeId), S_OK);
     EXPECT_EQ(schemeId, 13);
 
+    // IProp6 is the same object and table again, with the validation options after
+    // SignatureScheme.
+    ComPtr<IProp6> validation;
+    ASSERT_EQ(prop.queryInterface(IID_IProp6, validation), S_OK);
+    EXPECT_EQ(static_cast<void*>(validation.get()), self);
+    const struct {
+        const char16_t* name;
+        DISPID id;
+        const char* value;
+    } validationMembers[] = {{u"ReportFormat", 14, "json"},
+                             {u"ValidationTime", 15, "2026-12-18T09:30:00Z"},
+                             {u"PolicyFile", 16, "/etc/policy.json"}};
+    for (std::size_t i = 0; i < std::size(validationMembers); ++i) {
+        const std::size_t slot = schemeSlot + 2 + 2 * i;
+        const Bstr value = Bstr::fromUtf8(validationMembers[i].value);
+        ASSERT_EQ(reinterpret_cast<PutText>(table[slot + 1])(self, value.get()), S_OK);
+        Variant named;
+        ASSERT_EQ(byName.get(validationMembers[i].name, named), S_OK);
+        EXPECT_EQ(textOf(named), validationMembers[i].value);
+        Bstr back;
+        ASSERT_EQ(reinterpret_cast<GetText>(table[slot])(self, back.put()), S_OK);
+        EXPECT_EQ(back.toUtf8(), validationMembers[i].value);
+        OLECHAR* memberName[] = {const_cast<OLECHAR*>(validationMembers[i].name)};
+        DISPID id = DISPID_UNKNOWN;
+        ASSERT_EQ(validation->GetIDsOfNames(GUID_NULL, memberName, 1, 0, &id), S_OK);
+        EXPECT_EQ(id, validationMembers[i].id);
+    }
+
     // INotar: Sign, CreatePropObject, Verify, Version.
     ComPtr<INotar> notar;
     ASSERT_EQ(ComPtr<IDispatch>(notar_.get()).queryInterface(IID_INotar, notar), S_OK);
@@ -602,6 +682,24 @@ TEST_F(AutomationServerTest, PublishedFunctionTablesStayAsTheyWere) {
               S_OK);
     ASSERT_EQ(verdict->get_error(&error), S_OK);
     EXPECT_EQ(error, 1);
+
+    // INotar2 is the same object and table, with Validate after INotar's members.
+    ComPtr<INotar2> notar2;
+    ASSERT_EQ(notar.queryInterface(IID_INotar2, notar2), S_OK);
+    EXPECT_EQ(static_cast<void*>(notar2.get()), static_cast<void*>(notar.get()));
+    ComPtr<IResult> validated;
+    ASSERT_EQ(reinterpret_cast<Request>(notarTable[com::kFirstMemberSlot + 4])(
+                  notar.get(), created.get(), validated.put()),
+              S_OK);
+    ASSERT_EQ(validated->get_error(&error), S_OK);
+    EXPECT_EQ(error, 1);
+    Bstr report;
+    ASSERT_EQ(validated->get_xml(report.put()), S_OK);
+    EXPECT_NE(report.toUtf8().find("ValidationReport"), std::string::npos);
+    OLECHAR* validateName[] = {const_cast<OLECHAR*>(u"Validate")};
+    DISPID validateId = DISPID_UNKNOWN;
+    ASSERT_EQ(notar2->GetIDsOfNames(GUID_NULL, validateName, 1, 0, &validateId), S_OK);
+    EXPECT_EQ(validateId, 5);
 }
 
 // Cancel, called from a second thread while Sign runs with the Prop on the first, stops a
@@ -750,11 +848,13 @@ TEST_F(AutomationServerTest, ObjectsAnswerTheirOwnInterfacesOnly) {
         IID foreign;
     };
     for (const Case& c : {Case{u"Notar2COM.Notar", IID_INotar, IID_IProp},
+                          Case{u"Notar2COM.Notar.1", IID_INotar2, IID_IProp6},
                           Case{u"Notar2COM.Prop.1", IID_IProp, IID_IResult},
                           Case{u"Notar2COM.Prop.1", IID_IProp2, IID_INotar},
                           Case{u"Notar2COM.Prop.1", IID_IProp3, IID_IResult},
                           Case{u"Notar2COM.Prop", IID_IProp4, IID_INotar},
                           Case{u"Notar2COM.Prop", IID_IProp5, IID_IResult},
+                          Case{u"Notar2COM.Prop", IID_IProp6, IID_INotar2},
                           Case{u"Notar2COM.Result", IID_IResult, IID_IProp3}}) {
         ScriptDriver object = create(c.progId);
         ASSERT_TRUE(object);

@@ -148,6 +148,14 @@ TEST_F(ServerLocationTest, SaysSoWhenAnEngineFunctionIsMissing) {
     const ProgramRun withSha1 = sample({"sign", notes(), "--digest", "Sha1"});
     EXPECT_EQ(withSha1.exitCode, 0) << withSha1.output;
     EXPECT_NE(withSha1.output.find("Error code: -22\r\n"), std::string::npos) << withSha1.output;
+
+    // Validation has no fallback: without validateWithOptions there is no Result.
+    const ProgramRun validation = sample({"validate", notes()});
+    EXPECT_EQ(validation.exitCode, 2) << validation.output;
+    EXPECT_NE(validation.output.find(kCaption + std::string("Can't find validateWithOptions() "
+                                                            "function in Notar2.dll.\n")),
+              std::string::npos)
+        << validation.output;
 }
 
 TEST_F(ServerLocationTest, HandsTheEngineTheConvertedRequest) {

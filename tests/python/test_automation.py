@@ -2,7 +2,9 @@
 notar2-regsvr in the test's registry, created by ProgID and driven by member names."""
 
 import copy
+import datetime
 import gc
+import json
 import os
 import pickle
 import shutil
@@ -12,6 +14,7 @@ import textwrap
 import threading
 
 import pytest
+from lxml import etree
 
 import notar2
 from helpers import PASSWORD, pss_verify, write, xmlsec_verify
@@ -122,6 +125,41 @@ def test_signature_scheme_by_name(notar, scratch, signer):
 
     prop.SignatureScheme = "pss-sha384"
     refused = notar.Sign(prop)
+    assert (refused.error, refused.status, refused.xml) == (-48, "", "")
+
+
+def test_validate_by_name(notar, scratch, signer):
+    prop = notar.CreatePropObject()
+    prop.DigestAlgorithm = "sha256"
+    prop.cFileNames = str(scratch / "order.xml")
+    prop.xmlNodePaths = "X;"
+    prop.sigType = notar2.SigType.ENVELOPED
+    signed = write(scratch, "signed.xml", notar.Sign(prop).xml)
+
+    check = notar.CreatePropObject()
+    check.reportFormat = "JSON"
+    check.cFileNames = str(signed)  # leaves the validation options as they are
+    verified = notar.Verify(check)
+    res = notar.validate(check)
+    assert (res.error, res.status) == (verified.error, verified.status) == (1, "111X")
+    assert json.loads(res.xml)["signatures"][0]["indication"] == "TOTAL-PASSED"
+
+    # Two years on, the signer's certificate has expired and nothing proves the time before.
+    later = datetime.datetime.now(datetime.timezone.utc) + datetime.timedelta(days=730)
+    check.ValidationTime = later.strftime("%Y-%m-%dT%H:%M:%SZ")
+    later = json.loads(notar.Validate(check).xml)["signatures"][0]
+    assert (later["indication"], later["subIndication"]) == (
+        "INDETERMINATE",
+        "OUT_OF_BOUNDS_NO_POE",
+    )
+
+    check.reportformat = ""
+    check.validationTime = ""
+    report = etree.fromstring(notar.Validate(check).xml.encode("utf-8"))
+    assert report.tag == "{http://uri.etsi.org/19102/v1.4.1#}ValidationReport"
+
+    check.PolicyFile = str(scratch / "missing.json")
+    refused = notar.Validate(check)
     assert (refused.error, refused.status, refused.xml) == (-48, "", "")
 
 
