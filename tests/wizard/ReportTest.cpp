@@ -155,9 +155,18 @@ TEST_F(ReportTest, TheReportWindowShowsTheTreeAndSavesXmlAndJson) {
             ASSERT_TRUE(scratch.exists(saving.file));
             saving.check(scratch.read(saving.file));
         }
+        EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('\n').toStdString();
+
+        // A folder that is not there: nothing is written, and the message says why.
+        dialogs.saveAnswers.push_back(path("missing/report.json"));
+        notar2::test::click(window, "bSaveReport");
+        ASSERT_EQ(dialogs.messages.size(), 1);
+        EXPECT_TRUE(dialogs.messages[0].startsWith("Can't save the report to '" +
+                                                   path("missing/report.json") + "': "))
+            << dialogs.messages[0].toStdString();
+        EXPECT_FALSE(scratch.exists("missing/report.json"));
         notar2::test::click(window, "bCloseReport");
     });
-    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('\n').toStdString();
 }
 
 // Another operation's status page has no report of an earlier verification.
@@ -172,6 +181,16 @@ TEST_F(ReportTest, ASigningAfterAVerificationShowsNoReport) {
     EXPECT_TRUE(signatureLines().isEmpty());
     EXPECT_FALSE(control<QPushButton>("bReport")->isVisible());
     expectStatusShownWhole(form());
+}
+
+TEST_F(ReportTest, ADocumentWithoutSignatureSaysSo) {
+    scratch.write("doc.xml", kDocument);
+    startWith({}, "ValidateAction=1\nValidateFileName=" + path("doc.xml").toStdString() + "\n");
+    walkToSummary();
+    run();
+    EXPECT_EQ(status(), failedStatus(false, -9));
+    EXPECT_EQ(signatureLines(), QStringList{"No signature was found."});
+    EXPECT_FALSE(control<QPushButton>("bReport")->isVisible());
 }
 
 TEST_F(ReportTest, AnEngineWithoutValidationVerifiesAsBeforeWithoutAReport) {

@@ -31,8 +31,11 @@ void TMainForm::showSignatures(VerifiedReport report) {
     lblStatusSignatures->setText(lines.isEmpty() ? tr("No signature was found.")
                                                  : lines.join(QLatin1Char('\n')));
     lblStatusSignatures->show();
-    bReport->show();
-    report_ = std::move(report);
+    // A document without signatures has no report worth a window, and no XML report at all.
+    if (!lines.isEmpty()) {
+        bReport->show();
+        report_ = std::move(report);
+    }
     fitStatusPage();
 }
 
