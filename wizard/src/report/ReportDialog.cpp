@@ -1,12 +1,14 @@
 #include "ReportDialog.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <future>
 #include <utility>
 
 #include "ReportTree.h"
@@ -77,11 +79,27 @@ void ReportDialog::bSaveReportClick() {
     }
 }
 
+FetchedReport ReportDialog::fetchXmlReport() {
+    const BusyCursor busy;
+    bSaveReport->setEnabled(false);
+    // The engine validates on a thread of its own, as the operations do, so that the windows
+    // are drawn meanwhile; the result crosses in the future, the loop only wakes.
+    QEventLoop loop;
+    std::future<FetchedReport> pending =
+        std::async(std::launch::async, [request = request_, &loop] {
+            FetchedReport report = fetchReport(request, "xml");
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+            return report;
+        });
+    loop.exec();
+    bSaveReport->setEnabled(true);
+    return pending.get();
+}
+
 void ReportDialog::saveTo(const QString& path) {
     std::string text = json_;
     if (!path.endsWith(QLatin1String(".json"), Qt::CaseInsensitive)) {
-        const BusyCursor busy;
-        FetchedReport xml = fetchReport(request_, "xml");
+        FetchedReport xml = fetchXmlReport();
         if (xml.text.empty()) {
             dialogs_.showMessage(
                 this, tr("Can't get the XML report. %1").arg(QString::fromStdString(xml.error)));

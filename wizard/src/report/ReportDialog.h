@@ -27,6 +27,8 @@ class ReportDialog : public QDialog {
 
   private:
     void bSaveReportClick();
+    // The XML report from a second validation, while the window goes on being drawn.
+    FetchedReport fetchXmlReport();
     // Writes the report to `path` in the format its name ends in: JSON for ".json", XML for
     // any other.  Says what went wrong in a message.
     void saveTo(const QString& path);
