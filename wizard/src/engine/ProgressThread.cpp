@@ -141,9 +141,18 @@ void ProgressThread::call(const char* function, const char* missingMessage,
     // options functions still does the work, only without progress and cancel.
     const bool needsOptions = signing() && (!requestDigest.empty() || !requestProfile.empty() ||
                                             !requestTimestampUrl.empty() || !requestScheme.empty());
-    // signWithOptions and verifyWithOptions share their type.
-    const auto callWithOptions = engine.function<NOTAR2_SIGNWITHOPTIONS_FN>(
-        signing() ? NOTAR2_SIGNWITHOPTIONS_SYMBOL : NOTAR2_VERIFYWITHOPTIONS_SYMBOL);
+    // A verification validates when the engine can, for the report of every signature; its
+    // status and code are those verification answers.
+    const auto validate =
+        signing()
+            ? nullptr
+            : engine.function<NOTAR2_VALIDATEWITHOPTIONS_FN>(NOTAR2_VALIDATEWITHOPTIONS_SYMBOL);
+    // signWithOptions, verifyWithOptions and validateWithOptions share their type.
+    const auto callWithOptions =
+        validate != nullptr
+            ? validate
+            : engine.function<NOTAR2_SIGNWITHOPTIONS_FN>(
+                  signing() ? NOTAR2_SIGNWITHOPTIONS_SYMBOL : NOTAR2_VERIFYWITHOPTIONS_SYMBOL);
     const auto call = needsOptions || callWithOptions != nullptr
                           ? nullptr
                           : engine.function<NOTAR2_SIGN_FN>(function);
@@ -162,9 +171,15 @@ void ProgressThread::call(const char* function, const char* missingMessage,
                     requestTimestampUrl.empty() ? nullptr : requestTimestampUrl.c_str();
                 options.signatureScheme = requestScheme.empty() ? nullptr : requestScheme.c_str();
             }
+            if (validate != nullptr) {
+                options.reportFormat = "json";
+            }
             options.progress = &ProgressThread::reportProgress;
             options.progressContext = this;
             result = callWithOptions(request, &options);
+            if (validate != nullptr && result.xml != nullptr) {
+                report_ = result.xml;
+            }
             // A plain request answers as sign() would, which refuses a key that is not RSA.
             if (signing() && !needsOptions && result.xml != nullptr &&
                 signedWithEllipticCurveKey(result.xml, request.sigType, request.cFileNames)) {

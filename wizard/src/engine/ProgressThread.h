@@ -1,9 +1,10 @@
-// The worker of one wizard operation: loads the engine, calls signWithOptions or
-// verifyWithOptions (sign or verifySignature from an engine without them) with the request the
-// form filled in, saves a successful signature to its destination and unloads the engine again.
+// The worker of one wizard operation: loads the engine, calls signWithOptions, or
+// validateWithOptions for a JSON report of every signature (verifyWithOptions, sign or
+// verifySignature from an engine without them) with the request the form filled in, saves a
+// successful signature to its destination and unloads the engine again.
 // The form fills every field before start() and reads only `running`, `kind`, the result's
-// code, outputFile and saveError() after it has seen `running` false.  While it runs, the form
-// may read progress() and call cancel() from its own thread.
+// code, outputFile, saveError() and report() after it has seen `running` false.  While it runs, the
+// form may read progress() and call cancel() from its own thread.
 #pragma once
 
 #include <atomic>
@@ -77,6 +78,10 @@ class ProgressThread {
     // to be saved.  Read only after `running` is seen false.
     const std::string& saveError() const { return saveError_; }
 
+    // A verification's validation report as JSON; empty when the engine has no
+    // validateWithOptions or gave no report.  Read only after `running` is seen false.
+    const std::string& report() const { return report_; }
+
     bool signing() const { return kind != kKindVerification; }
 
     // Asks the engine to stop at its next safe point; the result then carries kCancelledCode
@@ -108,6 +113,7 @@ class ProgressThread {
     std::string engineFile_;
     MessageSink showMessage_;
     std::string saveError_;
+    std::string report_;
     std::thread thread_;
     std::atomic<bool> finished_{true};
     std::atomic<bool> cancelRequested_{false};

@@ -5,12 +5,20 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QUrl>
 
 #include "app/About.h"
 
 namespace notar2::wizard {
 namespace {
+
+// "xml" for "XML Files (*.xml)"; empty for a filter of several patterns or of none.
+QString filterSuffix(const QString& filter) {
+    static const QRegularExpression onePattern(QStringLiteral("\\(\\*\\.(\\w+)\\)$"));
+    const QRegularExpressionMatch match = onePattern.match(filter);
+    return match.hasMatch() ? match.captured(1) : QString();
+}
 
 // One set-up for both directions, so that the filter and the checks are set alike.
 void configure(QFileDialog& dialog, const FileDialogRequest& request,
@@ -27,6 +35,13 @@ void configure(QFileDialog& dialog, const FileDialogRequest& request,
         dialog.setFileMode(QFileDialog::AnyFile);
         // The destination page asks its own overwrite question when Next is pressed.
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        // A name typed without an ending gets that of the chosen filter, so that the choice
+        // of a format is kept in the name.
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                         [&dialog, fallback = request.defaultSuffix](const QString& filter) {
+                             const QString suffix = filterSuffix(filter);
+                             dialog.setDefaultSuffix(suffix.isEmpty() ? fallback : suffix);
+                         });
     }
 }
 

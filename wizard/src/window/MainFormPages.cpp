@@ -12,13 +12,16 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
 #include "LinkLabel.h"
 #include "RadioGroup.h"
+#include "StatusPageLayout.h"
 #include "TMainForm.h"
 #include "app/About.h"
 #include "engine/DigestAlgorithms.h"
@@ -364,13 +367,27 @@ void TMainForm::createProgressPage() {
 }
 
 void TMainForm::createStatusPage() {
-    QWidget* page = TabSheet11;
+    // The page scrolls when the signatures of a validation make the status panel taller than
+    // the page; otherwise it looks as it always did.
+    sbStatus = make<QScrollArea>("sbStatus", TabSheet11);
+    sbStatus->setFrameShape(QFrame::NoFrame);
+    sbStatus->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    sbStatus->viewport()->setAutoFillBackground(false);
+    auto* pageLayout = new QVBoxLayout(TabSheet11);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    pageLayout->addWidget(sbStatus);
+    QWidget* page = make<QWidget>("StatusContent");
+    page->setAutoFillBackground(false);
+    page->resize(kFormWidth, kStatusPageHeight);
+    sbStatus->setWidget(page);
+
     gbStatus = make<QGroupBox>("gbStatus", tr(" Status "), page);
-    gbStatus->setGeometry(16, 4, 504, 148);
+    gbStatus->setGeometry(16, kStatusPanelTop, 504, kStatusPanelHeight);
     // The verdict and the description wrap; the rows below them move down by the lines they
     // take, so that every text is shown whole.
     auto* rows = make<QWidget>("StatusRows", gbStatus);
-    rows->setGeometry(12, 24, 480, 118);
+    rows->setGeometry(12, 24, 480, kStatusRowsHeight);
+    StatusRows = rows;
     auto* grid = new QGridLayout(rows);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(4);
@@ -409,20 +426,32 @@ void TMainForm::createStatusPage() {
     lblStatusXades->setWordWrap(true);
     grid->addWidget(lblStatusXades, row, 0, 1, 2);
     lblStatusXades->hide();
+    ++row;
+    lblStatusSignatures = make<QLabel>("lblStatusSignatures", QString(), rows);
+    lblStatusSignatures->setWordWrap(true);
+    lblStatusSignatures->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    grid->addWidget(lblStatusSignatures, row, 0, 1, 2);
+    lblStatusSignatures->hide();
+    ++row;
+    bReport = make<QPushButton>("bReport", tr("Report..."), rows);
+    bReport->setFixedSize(75, 25);
+    grid->addWidget(bReport, row, 0, 1, 2, Qt::AlignRight);
+    bReport->hide();
+    connect(bReport, &QPushButton::clicked, this, &TMainForm::bReportClick);
     grid->setRowStretch(row + 1, 1);
     grid->setColumnStretch(1, 1);
 
     // Six buttons a row, each as wide as those of the button row below.
     const auto column = [](int index) { return QRect(12 + index * 81, 24, 75, 25); };
     gbDllSamples = make<QGroupBox>("gbDllSamples", tr(" Show code samples for DLL "), page);
-    gbDllSamples->setGeometry(16, 158, 504, 56);
+    gbDllSamples->setGeometry(16, kStatusPanelTop + kDllSamplesBelow, 504, 56);
     Button7 = button("Button7", tr("VC++ 6"), gbDllSamples, column(0));
     bLanCpp = button("bLanCpp", tr("BCB 6"), gbDllSamples, column(1));
     Button8 = button("Button8", tr("Delphi"), gbDllSamples, column(2));
     bLanPython = button("bLanPython", tr("Python"), gbDllSamples, column(3));
 
     gbComSamples = make<QGroupBox>("gbComSamples", tr(" Show code samples for COM "), page);
-    gbComSamples->setGeometry(16, 220, 504, 56);
+    gbComSamples->setGeometry(16, kStatusPanelTop + kComSamplesBelow, 504, 56);
     bLanCCOM = button("bLanCCOM", tr("VC++ 6"), gbComSamples, column(0));
     bLanCppCOM = button("bLanCppCOM", tr("BCB 6"), gbComSamples, column(1));
     // There is no sample for this pairing.

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 #include <notar2/ResultTexts.h>
 #include <notar2/XadesFacts.h>
@@ -248,6 +249,12 @@ void TMainForm::Timer1Timer() {
     if (worker_ && !worker_->running.load(std::memory_order_acquire)) {
         const bool signing = worker_->signing();
         const int code = worker_->result.error;
+        VerifiedReport report{worker_->report(),
+                              {},
+                              {files_.engineFile.toStdString(),
+                               worker_->requestFileNames,
+                               worker_->requestCheckCRL,
+                               {}}};
         if (signing && code == 1 && !worker_->saveError().empty()) {
             // Signed but not saved: the user has no signature, so this is no success.
             applyStatus(unsavedDisplay(QString::fromStdString(worker_->outputFile),
@@ -259,6 +266,7 @@ void TMainForm::Timer1Timer() {
         // Read once the worker has unloaded the engine, which uses the same XML library.
         if (!signing) {
             showXadesFacts(code);
+            showSignatures(std::move(report));
         }
         Timer1->stop();
     }
@@ -290,6 +298,8 @@ void TMainForm::applyStatus(const StatusDisplay& display) {
     lblStatusErrMsg->clear();
     lblStatusXades->clear();
     lblStatusXades->hide();
+    clearSignatures();
+    fitStatusPage();
 }
 
 void TMainForm::showXadesFacts(int code) {
@@ -314,6 +324,7 @@ void TMainForm::showXadesFacts(int code) {
     }
     lblStatusXades->setText(lines.join(QLatin1Char('\n')));
     lblStatusXades->show();
+    fitStatusPage();
 }
 
 // Lets a running operation end before the window goes: the engine may be writing the

@@ -13,6 +13,7 @@
 #include "SignatureChoice.h"
 #include "WizardState.h"
 #include "engine/EngineLibrary.h"
+#include "report/VerifiedReport.h"
 #include "settings/WizardSettings.h"
 
 class QCheckBox;
@@ -25,6 +26,7 @@ class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 class QTabWidget;
 class QTimer;
 class QTreeWidget;
@@ -93,6 +95,8 @@ class TMainForm : public QWidget {
     void bLanJScriptClick();    // automation, "JScript"
     void bLanVBScriptClick();   // automation, "VBScript"
     void bLanPythonCOMClick();  // automation, "Python"
+
+    void bReportClick();  // the validation report of the last verification
 
   protected:
     bool event(QEvent* event) override;
@@ -181,6 +185,14 @@ class TMainForm : public QWidget {
     void finishOperation();
     void showStatus(bool signing, bool success, int code);
     void applyStatus(const StatusDisplay& display);
+
+    // The signatures of a validation report on the status page (StatusReport.cpp): each one's
+    // indication, level, signer and what it covers, and the Report button.  An empty or
+    // unreadable report shows nothing, as an engine without validation does.
+    void showSignatures(VerifiedReport report);
+    void clearSignatures();
+    // Makes the status panel as tall as its rows need and moves the samples below it.
+    void fitStatusPage();
     void waitForWorker();
 
     // The code samples (SampleButtons.cpp).
@@ -205,6 +217,8 @@ class TMainForm : public QWidget {
     bool activated_ = false;
     bool settingsRead_ = false;
     std::unique_ptr<ProgressThread> worker_;
+    // The report of the last verification, while the status page shows it.
+    std::optional<VerifiedReport> report_;
     // The tree's selected nodes in the order the user selected them.
     std::vector<QTreeWidgetItem*> selectionOrder_;
     QTreeWidgetItem* treeRoot = nullptr;
@@ -307,7 +321,11 @@ class TMainForm : public QWidget {
     QLabel* lblStatusErrCode = nullptr;
     QLabel* lblStatusErrDesc = nullptr;
     QLabel* lblStatusErrMsg = nullptr;
-    QLabel* lblStatusXades = nullptr;  // a verified XAdES signature's facts
+    QLabel* lblStatusXades = nullptr;       // a verified XAdES signature's facts
+    QLabel* lblStatusSignatures = nullptr;  // each validated signature
+    QPushButton* bReport = nullptr;
+    QScrollArea* sbStatus = nullptr;
+    QWidget* StatusRows = nullptr;
     QGroupBox* gbDllSamples = nullptr;
     QPushButton* Button7 = nullptr;
     QPushButton* bLanCpp = nullptr;
