@@ -76,51 +76,39 @@ constexpr MemberDescription kNotar2Members[] = {
 
 constexpr MemberDescription kPropMembers[] = {NOTAR2_PROP_MEMBERS};
 
-constexpr MemberDescription kProp2Members[] = {
-    NOTAR2_PROP_MEMBERS,
-    NOTAR2_PROPERTY(IProp2, DigestAlgorithm, 9, Bstr, VT_BSTR),
-};
+// Each interface repeats its base's members in the same places with the same DISPIDs, then
+// adds its own.
+#define NOTAR2_PROP2_MEMBERS \
+    NOTAR2_PROP_MEMBERS, NOTAR2_PROPERTY(IProp2, DigestAlgorithm, 9, Bstr, VT_BSTR)
+// The XAdES options.
+#define NOTAR2_PROP3_MEMBERS                                                   \
+    NOTAR2_PROP2_MEMBERS, NOTAR2_PROPERTY(IProp3, Profile, 10, Bstr, VT_BSTR), \
+        NOTAR2_PROPERTY(IProp3, TimestampUrl, 11, Bstr, VT_BSTR)
+// Cancel.
+#define NOTAR2_PROP4_MEMBERS                                                                      \
+    NOTAR2_PROP3_MEMBERS, {                                                                       \
+        "Cancel", 12, MemberKind::Method, "method Cancel", {}, VT_EMPTY, invoker<&IProp4::Cancel> \
+    }
+// The signature scheme.
+#define NOTAR2_PROP5_MEMBERS \
+    NOTAR2_PROP4_MEMBERS, NOTAR2_PROPERTY(IProp5, SignatureScheme, 13, Bstr, VT_BSTR)
 
-// IProp2's members in their places, then the XAdES options.
-constexpr MemberDescription kProp3Members[] = {
-    NOTAR2_PROP_MEMBERS,
-    NOTAR2_PROPERTY(IProp2, DigestAlgorithm, 9, Bstr, VT_BSTR),
-    NOTAR2_PROPERTY(IProp3, Profile, 10, Bstr, VT_BSTR),
-    NOTAR2_PROPERTY(IProp3, TimestampUrl, 11, Bstr, VT_BSTR),
-};
-
-// IProp3's members in their places, then Cancel.
-constexpr MemberDescription kProp4Members[] = {
-    NOTAR2_PROP_MEMBERS,
-    NOTAR2_PROPERTY(IProp2, DigestAlgorithm, 9, Bstr, VT_BSTR),
-    NOTAR2_PROPERTY(IProp3, Profile, 10, Bstr, VT_BSTR),
-    NOTAR2_PROPERTY(IProp3, TimestampUrl, 11, Bstr, VT_BSTR),
-    {"Cancel", 12, MemberKind::Method, "method Cancel", {}, VT_EMPTY, invoker<&IProp4::Cancel>},
-};
-
-// IProp4's members in their places, then the signature scheme.
-constexpr MemberDescription kProp5Members[] = {
-    NOTAR2_PROP_MEMBERS,
-    NOTAR2_PROPERTY(IProp2, DigestAlgorithm, 9, Bstr, VT_BSTR),
-    NOTAR2_PROPERTY(IProp3, Profile, 10, Bstr, VT_BSTR),
-    NOTAR2_PROPERTY(IProp3, TimestampUrl, 11, Bstr, VT_BSTR),
-    {"Cancel", 12, MemberKind::Method, "method Cancel", {}, VT_EMPTY, invoker<&IProp4::Cancel>},
-    NOTAR2_PROPERTY(IProp5, SignatureScheme, 13, Bstr, VT_BSTR),
-};
-
-// IProp5's members in their places, then the validation options.
+constexpr MemberDescription kProp2Members[] = {NOTAR2_PROP2_MEMBERS};
+constexpr MemberDescription kProp3Members[] = {NOTAR2_PROP3_MEMBERS};
+constexpr MemberDescription kProp4Members[] = {NOTAR2_PROP4_MEMBERS};
+constexpr MemberDescription kProp5Members[] = {NOTAR2_PROP5_MEMBERS};
+// The validation options.
 constexpr MemberDescription kProp6Members[] = {
-    NOTAR2_PROP_MEMBERS,
-    NOTAR2_PROPERTY(IProp2, DigestAlgorithm, 9, Bstr, VT_BSTR),
-    NOTAR2_PROPERTY(IProp3, Profile, 10, Bstr, VT_BSTR),
-    NOTAR2_PROPERTY(IProp3, TimestampUrl, 11, Bstr, VT_BSTR),
-    {"Cancel", 12, MemberKind::Method, "method Cancel", {}, VT_EMPTY, invoker<&IProp4::Cancel>},
-    NOTAR2_PROPERTY(IProp5, SignatureScheme, 13, Bstr, VT_BSTR),
+    NOTAR2_PROP5_MEMBERS,
     NOTAR2_PROPERTY(IProp6, ReportFormat, 14, Bstr, VT_BSTR),
     NOTAR2_PROPERTY(IProp6, ValidationTime, 15, Bstr, VT_BSTR),
     NOTAR2_PROPERTY(IProp6, PolicyFile, 16, Bstr, VT_BSTR),
 };
 
+#undef NOTAR2_PROP5_MEMBERS
+#undef NOTAR2_PROP4_MEMBERS
+#undef NOTAR2_PROP3_MEMBERS
+#undef NOTAR2_PROP2_MEMBERS
 #undef NOTAR2_PROP_MEMBERS
 
 constexpr MemberDescription kResultMembers[] = {

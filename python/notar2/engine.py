@@ -291,6 +291,19 @@ def _policy_file(value):
 _VALIDATION_REFUSALS = frozenset({0, -1, -7, -8, -43, -44, -45, -46, -47, -48, -64})
 
 
+def _checking_fields(request, file_name, show_dialog, check_crl, hmac_password):
+    """The NOTAR_PROP fields of a verification or validation of one signature document."""
+    if isinstance(file_name, (list, tuple)):
+        raise TypeError(f"{request} takes one signature document")
+    return {
+        "cFileNames": _text(file_list(file_name), "file_name"),
+        "sigType": _capi.SIG_TYPE_DETACHED,
+        "bShowDlg": 1 if show_dialog else 0,
+        "bCheckCRL": 1 if check_crl else 0,
+        "hmacPassword": _text(hmac_password, "hmac_password"),
+    }
+
+
 def _sig_type(value):
     if isinstance(value, bool) or not isinstance(value, int):
         raise TypeError(f"sig_type must be a SigType or an int, not {type(value).__name__}")
@@ -426,16 +439,9 @@ class Engine:
         Returns a Result (xml None); raises an EngineError subclass when the signature is not
         valid or cannot be checked, but not for a certificate problem of a valid signature.
         """
-        if isinstance(file_name, (list, tuple)):
-            raise TypeError("verify takes one signature document")
-        fields = {
-            "cFileNames": _text(file_list(file_name), "file_name"),
-            "sigType": _capi.SIG_TYPE_DETACHED,
-            "bShowDlg": 1 if show_dialog else 0,
-            "bCheckCRL": 1 if check_crl else 0,
-            "hmacPassword": _text(hmac_password, "hmac_password"),
-        }
-        prop = _capi.NOTAR_PROP(**fields)
+        prop = _capi.NOTAR_PROP(
+            **_checking_fields("verify", file_name, show_dialog, check_crl, hmac_password)
+        )
         if progress is None:
             return self._request(self._functions.verify, prop)
         reporter = _Progress(progress)
@@ -473,15 +479,7 @@ class Engine:
         parsed; PasswordMissingError for an HMAC signature without its password;
         CancelledError as verify() does.
         """
-        if isinstance(file_name, (list, tuple)):
-            raise TypeError("validate takes one signature document")
-        fields = {
-            "cFileNames": _text(file_list(file_name), "file_name"),
-            "sigType": _capi.SIG_TYPE_DETACHED,
-            "bShowDlg": 1 if show_dialog else 0,
-            "bCheckCRL": 1 if check_crl else 0,
-            "hmacPassword": _text(hmac_password, "hmac_password"),
-        }
+        fields = _checking_fields("validate", file_name, show_dialog, check_crl, hmac_password)
         policy_file = _policy_file(policy)
         when = _validation_time(at)
         reporter = _Progress(progress) if progress is not None else None

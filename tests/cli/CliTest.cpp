@@ -70,6 +70,15 @@ class CliTest : public ::testing::Test {
         return signer;
     }
 
+    // doc.xml's first element signed enveloped into signed.xml, with `options`.
+    ProgramRun signFirstElement(const std::vector<std::string>& options) {
+        std::vector<std::string> sign = {"sign", "-t", "enveloped", "-n", "0;X;", "-o",
+                                         "signed.xml"};
+        sign.insert(sign.end(), options.begin(), options.end());
+        sign.push_back("doc.xml");
+        return notar2(sign);
+    }
+
   protected:
     ScratchDir scratch_;
     TestStore store_{scratch_.path() / "store"};
@@ -401,11 +410,7 @@ TEST_F(CliTest, DigestChoosesTheAlgorithmsThatVerifyReports) {
         if (!hmac) {
             c.useKey(*this);
         }
-        std::vector<std::string> sign = {"sign", "-t", "enveloped", "-n",
-                                         "0;X;", "-o", "signed.xml"};
-        sign.insert(sign.end(), c.options.begin(), c.options.end());
-        sign.push_back("doc.xml");
-        const ProgramRun signing = notar2(sign);
+        const ProgramRun signing = signFirstElement(c.options);
         ASSERT_EQ(signing.exitCode, 0) << signing.output;
         const std::string document = scratch_.read("signed.xml");
         EXPECT_TRUE(contains(document, "<ds:SignatureMethod Algorithm=\"" + c.signatureMethod))
@@ -525,11 +530,7 @@ TEST_F(CliTest, SignatureSchemeChoosesRsaPss) {
     scratch_.write("intermediate.pem", hierarchy_.intermediate.pem());
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
-        std::vector<std::string> sign = {"sign", "-t", "enveloped", "-n",
-                                         "0;X;", "-o", "signed.xml"};
-        sign.insert(sign.end(), c.options.begin(), c.options.end());
-        sign.push_back("doc.xml");
-        const ProgramRun signing = notar2(sign);
+        const ProgramRun signing = signFirstElement(c.options);
         ASSERT_EQ(signing.exitCode, 0) << signing.output;
         const std::string document = scratch_.read("signed.xml");
         EXPECT_TRUE(contains(document, c.method)) << document;

@@ -161,31 +161,39 @@ struct DigestCase {
 
 void PrintTo(const DigestCase& c, std::ostream* out) { *out << c.name; }
 
-class WizardSettingsDigest : public WizardTest, public testing::WithParamInterface<DigestCase> {};
+// A choice of the advanced options kept in the settings file under `key` by its engine name.
+class WizardSettingsChoice : public WizardTest, public testing::WithParamInterface<DigestCase> {
+  protected:
+    void expectKeptByName(const char* key, const char* comboName) {
+        const DigestCase& c = GetParam();
+        std::string settings = "[Main]\nShowWelcomeScreen=0\n";
+        if (c.stored != nullptr) {
+            settings += std::string(key) + "=" + c.stored + "\n";
+        }
+        writeSettings(settings);
+        start();
+        auto* combo = control<QComboBox>(comboName);
+        EXPECT_EQ(combo->currentText(), c.shown);
+        if (c.chosen >= 0) {
+            combo->setCurrentIndex(c.chosen);
+        }
+        close();
+        const std::string written =
+            c.written != nullptr ? std::string(key) + "=" + c.written + "\n" : std::string();
+        EXPECT_EQ(settingsText(),
+                  "[Main]\nShowWelcomeScreen=0\nValidateAction=0\nValidateFileName=\n"
+                  "SaveFileName=\nURL=\nAdvancedOptions=0\nKeyType=0\nCheckCRL=0\n"
+                  "SignMultFilesWarning=1\nSaveFileWarning=1\n" +
+                      written + "FilesToSignCount=0\n");
+    }
+};
+
+class WizardSettingsDigest : public WizardSettingsChoice {};
 
 // The digest is kept by its engine name, in any case on reading, and only when it is not SHA-1:
 // a file without the key, such as an older wizard's, reads as SHA-1 and is written as before.
 TEST_P(WizardSettingsDigest, IsKeptByItsNameUnlessItIsSha1) {
-    const DigestCase& c = GetParam();
-    std::string settings = "[Main]\nShowWelcomeScreen=0\n";
-    if (c.stored != nullptr) {
-        settings += std::string("DigestAlgorithm=") + c.stored + "\n";
-    }
-    writeSettings(settings);
-    start();
-    auto* digest = control<QComboBox>("cbDigest");
-    EXPECT_EQ(digest->currentText(), c.shown);
-    if (c.chosen >= 0) {
-        digest->setCurrentIndex(c.chosen);
-    }
-    close();
-    const std::string written =
-        c.written != nullptr ? std::string("DigestAlgorithm=") + c.written + "\n" : std::string();
-    EXPECT_EQ(settingsText(),
-              "[Main]\nShowWelcomeScreen=0\nValidateAction=0\nValidateFileName=\nSaveFileName=\n"
-              "URL=\nAdvancedOptions=0\nKeyType=0\nCheckCRL=0\nSignMultFilesWarning=1\n"
-              "SaveFileWarning=1\n" +
-                  written + "FilesToSignCount=0\n");
+    expectKeptByName("DigestAlgorithm", "cbDigest");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -199,31 +207,12 @@ INSTANTIATE_TEST_SUITE_P(
                     DigestCase{"BackToSha1", "sha512", 0, "SHA-512", nullptr}),
     [](const testing::TestParamInfo<DigestCase>& row) { return std::string(row.param.name); });
 
-class WizardSettingsScheme : public WizardTest, public testing::WithParamInterface<DigestCase> {};
+class WizardSettingsScheme : public WizardSettingsChoice {};
 
 // The signature scheme is kept as the digest is: by its engine name, only when it is not the
 // default, so that a file without it reads and is written as before.
 TEST_P(WizardSettingsScheme, IsKeptByItsNameUnlessItIsTheDefault) {
-    const DigestCase& c = GetParam();
-    std::string settings = "[Main]\nShowWelcomeScreen=0\n";
-    if (c.stored != nullptr) {
-        settings += std::string("SignatureScheme=") + c.stored + "\n";
-    }
-    writeSettings(settings);
-    start();
-    auto* scheme = control<QComboBox>("cbScheme");
-    EXPECT_EQ(scheme->currentText(), c.shown);
-    if (c.chosen >= 0) {
-        scheme->setCurrentIndex(c.chosen);
-    }
-    close();
-    const std::string written =
-        c.written != nullptr ? std::string("SignatureScheme=") + c.written + "\n" : std::string();
-    EXPECT_EQ(settingsText(),
-              "[Main]\nShowWelcomeScreen=0\nValidateAction=0\nValidateFileName=\nSaveFileName=\n"
-              "URL=\nAdvancedOptions=0\nKeyType=0\nCheckCRL=0\nSignMultFilesWarning=1\n"
-              "SaveFileWarning=1\n" +
-                  written + "FilesToSignCount=0\n");
+    expectKeptByName("SignatureScheme", "cbScheme");
 }
 
 INSTANTIATE_TEST_SUITE_P(

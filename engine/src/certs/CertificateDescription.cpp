@@ -27,14 +27,6 @@ std::string nameText(const X509_NAME* name) {
     return length > 0 ? std::string(data, static_cast<std::size_t>(length)) : std::string();
 }
 
-validation::UtcSeconds secondsOf(const ASN1_TIME* time) {
-    std::tm parts{};
-    if (time == nullptr || ASN1_TIME_to_tm(time, &parts) != 1) {
-        return 0;
-    }
-    return static_cast<validation::UtcSeconds>(timegm(&parts));
-}
-
 std::string hex(const unsigned char* bytes, std::size_t length) {
     static const char digits[] = "0123456789ABCDEF";
     std::string text;
@@ -64,6 +56,14 @@ std::string keyAlgorithm(const EVP_PKEY* key) {
 }
 
 }  // namespace
+
+std::optional<validation::UtcSeconds> asn1Seconds(const ASN1_TIME* time) {
+    std::tm parts{};
+    if (time == nullptr || ASN1_TIME_to_tm(time, &parts) != 1) {
+        return std::nullopt;
+    }
+    return static_cast<validation::UtcSeconds>(timegm(&parts));
+}
 
 std::string policyDigestName(const char* openSslName) {
     std::string name = openSslName != nullptr ? openSslName : "";
@@ -97,8 +97,8 @@ std::optional<validation::CertificateFacts> describeCertificate(const unsigned c
         facts.serialNumber = text != nullptr ? text : "";
         OPENSSL_free(text);
     }
-    facts.notBefore = secondsOf(X509_get0_notBefore(certificate.get()));
-    facts.notAfter = secondsOf(X509_get0_notAfter(certificate.get()));
+    facts.notBefore = asn1Seconds(X509_get0_notBefore(certificate.get())).value_or(0);
+    facts.notAfter = asn1Seconds(X509_get0_notAfter(certificate.get())).value_or(0);
     if (const EVP_PKEY* key = X509_get0_pubkey(certificate.get())) {
         facts.keyAlgorithm = keyAlgorithm(key);
         facts.keyBits = EVP_PKEY_get_bits(key);

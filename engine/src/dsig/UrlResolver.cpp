@@ -117,6 +117,14 @@ bool isWithin(const std::filesystem::path& path, const std::string& folder) {
 
 }  // namespace
 
+std::string referenceFolder(const std::string& documentName) {
+    if (documentName.find("://") != std::string::npos && documentName.rfind("file://", 0) != 0) {
+        return "/nonexistent";  // a remote document names no local files
+    }
+    std::error_code error;
+    return std::filesystem::absolute(documentName, error).parent_path().string();
+}
+
 UrlResolver::UrlResolver(std::string allowedFolder) : allowedFolder_(std::move(allowedFolder)) {
     if (!allowedFolder_.empty()) {
         setBaseURI(XmlText("file://" + allowedFolder_ + "/"));

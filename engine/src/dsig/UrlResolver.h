@@ -25,4 +25,8 @@ class UrlResolver final : public XSECURIResolverXerces {
     std::string allowedFolder_;  // empty: any local file
 };
 
+// The folder below which the references of the document `documentName` (a path or a URL) may
+// name local files: the document's own; one that holds nothing for a remote document.
+std::string referenceFolder(const std::string& documentName);
+
 }  // namespace notar2

@@ -16,6 +16,7 @@ struct ReferenceText {
     std::string uri;
     std::string id;
     std::string type;
+    std::string digestMethod;      // the DigestMethod's URI
     bool xpathTransforms = false;  // an XPath transform selects within what the URI names
 };
 

@@ -70,6 +70,8 @@ std::vector<ReferenceText> referenceTexts(const DOMElement& signatureElement) {
         text.uri = xades::attribute(reference, "URI");
         text.id = xades::attribute(reference, "Id");
         text.type = xades::attribute(reference, "Type");
+        text.digestMethod = xades::attribute(
+            xades::child(reference, kSignatureNamespaceUri, "DigestMethod"), "Algorithm");
         const DOMElement* transforms =
             xades::child(reference, kSignatureNamespaceUri, "Transforms");
         for (const DOMElement* transform :
@@ -82,16 +84,6 @@ std::vector<ReferenceText> referenceTexts(const DOMElement& signatureElement) {
         texts.push_back(text);
     }
     return texts;
-}
-
-std::string digestMethodOf(const DOMElement& signatureElement, std::size_t index) {
-    const DOMElement* signedInfo = childSignatureElement(signatureElement, "SignedInfo");
-    const auto references = xades::children(signedInfo, kSignatureNamespaceUri, "Reference");
-    if (index >= references.size()) {
-        return {};
-    }
-    return xades::attribute(xades::child(references[index], kSignatureNamespaceUri, "DigestMethod"),
-                            "Algorithm");
 }
 
 // The structure problems a reader could be misled by, before the library reads anything.
@@ -259,7 +251,7 @@ void readCryptography(DSIGSignature& signature, const DOMElement& signatureEleme
         reference.uri = text.uri;
         reference.id = text.id;
         reference.type = text.type;
-        reference.digestAlgorithm = digestNameOfUri(digestMethodOf(signatureElement, i));
+        reference.digestAlgorithm = digestNameOfUri(text.digestMethod);
         reference.problem =
             libraryMessage([&] { reference.intact = references->item(i)->checkHash(); });
         reference.found = reference.problem.empty();

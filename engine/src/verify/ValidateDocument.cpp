@@ -2,9 +2,10 @@
 
 #include <xercesc/dom/DOMElement.hpp>
 
-#include <filesystem>
+#include <map>
 
 #include "codes/ResultCodes.h"
+#include "dsig/UrlResolver.h"
 #include "paths/PathFailures.h"
 #include "runtime/LastError.h"
 #include "runtime/Progress.h"
@@ -17,18 +18,6 @@
 #include "xml/SafeParser.h"
 
 namespace notar2 {
-namespace {
-
-// The folder below which the document's references may name local files.
-std::string documentFolder(const std::string& name) {
-    if (name.find("://") != std::string::npos && name.rfind("file://", 0) != 0) {
-        return "/nonexistent";  // a remote document names no local files
-    }
-    std::error_code error;
-    return std::filesystem::absolute(name, error).parent_path().string();
-}
-
-}  // namespace
 
 int32_t validateDocument(const DocumentValidation& request, validation::ValidationResult& result) {
     const validation::ValidationPolicy& policy = *request.policy;
@@ -51,13 +40,14 @@ int32_t validateDocument(const DocumentValidation& request, validation::Validati
 
     ReadingContext context;
     context.document = parsed.document;
-    context.folder = documentFolder(request.fileName);
+    context.folder = referenceFolder(request.fileName);
     context.hmacPassword = request.hmacPassword;
     context.when = request.when;
     context.revocation = request.revocation;
     context.twice = registerIdAttributes(parsed.document);
 
     std::vector<validation::SignatureFacts> signatures;
+    std::map<const xercesc::DOMElement*, std::string> ids;
     for (const FoundSignature& found : findSignatures(*parsed.document)) {
         checkProgress();
         const std::string fallbackId = "signature-" + std::to_string(signatures.size() + 1);
@@ -73,14 +63,11 @@ int32_t validateDocument(const DocumentValidation& request, validation::Validati
             facts.path = elementPath(*found.element);
             facts.formatProblems.push_back("The signature cannot be read.");
         }
+        // A parent comes before its counter-signatures, so its Id is known by then.
         if (found.counterSigned != nullptr) {
-            // The parent was read before: its facts hold the Id it is known by.
-            for (const auto& parent : signatures) {
-                if (parent.path == elementPath(*found.counterSigned)) {
-                    facts.parentId = parent.id;
-                }
-            }
+            facts.parentId = ids[found.counterSigned];
         }
+        ids[found.element] = facts.id;
         signatures.push_back(std::move(facts));
     }
     result = validation::validateSignatures(std::move(signatures), policy, request.when);

@@ -20,7 +20,6 @@
 
 #include <climits>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <set>
@@ -117,16 +116,6 @@ const DOMElement* findSignatureElement(const DOMNode* from, const char* localNam
 int32_t fail(int32_t code, const std::string& message = "") {
     recordError(code, message);
     return code;
-}
-
-// The folder below which the document's references may name local files.
-std::string documentFolder(const char* fileName) {
-    const std::string name = fileName;
-    if (name.find("://") != std::string::npos && name.rfind("file://", 0) != 0) {
-        return "/nonexistent";  // a remote document names no local files
-    }
-    std::error_code error;
-    return std::filesystem::absolute(name, error).parent_path().string();
 }
 
 // What a verification answers when the texts taken while parsing cannot stand in for the
@@ -310,7 +299,7 @@ int32_t evaluateDocument(Evaluation& evaluation, StreamedReferences* streamed) {
     }
 
     XSECProvider provider;
-    UrlResolver resolver(documentFolder(evaluation.prop.cFileNames));
+    UrlResolver resolver(referenceFolder(evaluation.prop.cFileNames));
     provider.setDefaultURIResolver(&resolver);
     DSIGSignature* signature =
         provider.newSignatureFromDOM(document, const_cast<DOMElement*>(signatureElement));

@@ -4,12 +4,12 @@
 #include <xsec/dsig/DSIGReference.hpp>
 #include <xsec/dsig/DSIGReferenceList.hpp>
 
-#include <cstdio>
-#include <ctime>
 #include <vector>
 
+#include "certs/CertificateDescription.h"
 #include "codes/ResultCodes.h"
 #include "runtime/LastError.h"
+#include "validation/UtcTime.h"
 #include "xades/Digests.h"
 #include "xades/OpenSslHandles.h"
 #include "xades/SignatureValueText.h"
@@ -41,44 +41,10 @@ X509Ptr certificateOf(const Bytes& der) {
     return X509Ptr(d2i_X509(nullptr, &at, static_cast<long>(der.size())));
 }
 
-std::optional<int64_t> secondsOf(const ASN1_TIME* time) {
-    std::tm parts{};
-    if (time == nullptr || ASN1_TIME_to_tm(time, &parts) != 1) {
-        return std::nullopt;
-    }
-    return static_cast<int64_t>(timegm(&parts));
-}
-
-// An xsd:dateTime with its zone ("2026-12-15T17:40:00Z", "...T18:40:00.5+01:00") in seconds
-// since 1970; nothing for anything else, a time without zone included.
+// An xsd:dateTime with its zone in seconds since 1970; nothing for anything else, a date
+// alone included: a signing time names the moment.
 std::optional<int64_t> parseDateTime(const std::string& value) {
-    std::tm parts{};
-    int consumed = 0;
-    if (std::sscanf(value.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%n", &parts.tm_year, &parts.tm_mon,
-                    &parts.tm_mday, &parts.tm_hour, &parts.tm_min, &parts.tm_sec, &consumed) != 6 ||
-        consumed != 19) {
-        return std::nullopt;
-    }
-    std::size_t at = 19;
-    if (at < value.size() && value[at] == '.') {
-        for (++at; at < value.size() && value[at] >= '0' && value[at] <= '9'; ++at) {
-        }
-    }
-    long offset = 0;
-    const std::string zone = value.substr(at);
-    if (zone != "Z") {
-        int hours = 0, minutes = 0;
-        int zoneLength = 0;
-        if (zone.size() != 6 || (zone[0] != '+' && zone[0] != '-') ||
-            std::sscanf(zone.c_str() + 1, "%2d:%2d%n", &hours, &minutes, &zoneLength) != 2 ||
-            zoneLength != 5) {
-            return std::nullopt;
-        }
-        offset = (zone[0] == '-' ? -1 : 1) * (hours * 3600L + minutes * 60L);
-    }
-    parts.tm_year -= 1900;
-    parts.tm_mon -= 1;
-    return static_cast<int64_t>(timegm(&parts)) - offset;
+    return value.size() > 10 ? validation::parseIsoTime(value) : std::nullopt;
 }
 
 std::string referenceUri(const DSIGReference& reference) {
@@ -166,8 +132,8 @@ int32_t XadesVerification::checkSignedProperties(const DSIGSignature& signature,
     const DOMElement* signingTime = xadesChild(signatureProperties, "SigningTime");
     if (signingTime != nullptr) {
         const auto time = parseDateTime(text(signingTime));
-        const auto notBefore = secondsOf(X509_get0_notBefore(certificate.get()));
-        const auto notAfter = secondsOf(X509_get0_notAfter(certificate.get()));
+        const auto notBefore = asn1Seconds(X509_get0_notBefore(certificate.get()));
+        const auto notAfter = asn1Seconds(X509_get0_notAfter(certificate.get()));
         if (!time || !notBefore || !notAfter || *time < *notBefore || *time > *notAfter) {
             return fail(kXadesSigningTimeOutside, "Signing time: " + text(signingTime));
         }
